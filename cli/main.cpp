@@ -1,0 +1,39 @@
+// terramolder-cli: the engine without a display.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli/commands.h"
+
+namespace {
+
+struct Subcommand {
+  const char* name;
+  int (*run)(const terra::cli::Args&);
+  const char* usage;
+};
+
+const Subcommand kSubcommands[] = {
+    {"texture", terra::cli::TextureCommand,
+     "texture <file.ttx> [--layer N] [--alpha] -o out.png"},
+};
+
+void Usage(FILE* to) {
+  std::fprintf(to, "usage: terramolder-cli <command> ...\n");
+  for (const Subcommand& s : kSubcommands) std::fprintf(to, "  terramolder-cli %s\n", s.usage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+    Usage(argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  for (const Subcommand& s : kSubcommands) {
+    if (std::strcmp(argv[1], s.name) == 0) return s.run(terra::cli::Args(argv + 2, argv + argc));
+  }
+  std::fprintf(stderr, "terramolder-cli: unknown command \"%s\"\n", argv[1]);
+  Usage(stderr);
+  return 2;
+}

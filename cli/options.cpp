@@ -1,0 +1,59 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/commands.h"
+
+namespace terra::cli {
+
+bool Options::Has(const std::string& flag) const {
+  return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
+const std::string* Options::Get(const std::string& name) const {
+  for (const auto& [n, v] : named)
+    if (n == name) return &v;
+  return nullptr;
+}
+
+bool ParseOptions(const Args& args, const std::vector<std::string>& valueNames,
+                  const std::vector<std::string>& flagNames, Options& out, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 1 && a[0] == '-') {
+      if (std::find(flagNames.begin(), flagNames.end(), a) != flagNames.end()) {
+        out.flags.push_back(a);
+      } else if (std::find(valueNames.begin(), valueNames.end(), a) != valueNames.end()) {
+        if (i + 1 >= args.size()) {
+          error = "option " + a + " needs a value";
+          return false;
+        }
+        out.named.emplace_back(a, args[++i]);
+      } else {
+        error = "unknown option " + a;
+        return false;
+      }
+    } else {
+      out.positional.push_back(a);
+    }
+  }
+  return true;
+}
+
+bool ParseInt(const std::string& text, long lo, long hi, long& value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != 0 || v < lo || v > hi) return false;
+  value = v;
+  return true;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "terramolder-cli: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace terra::cli

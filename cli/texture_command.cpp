@@ -1,0 +1,80 @@
+// terramolder-cli texture: runs a texture program and writes one of its layers as a PNG.
+#include <cstdio>
+#include <string>
+
+#include "app/startup.h"
+#include "cli/commands.h"
+#include "platform/file_io.h"
+#include "platform/ui.h"
+#include "texgen/layer_image.h"
+#include "texgen/texture_program.h"
+#include "texgen/texture_text.h"
+
+namespace terra::cli {
+
+namespace {
+
+// Tells the user about commands that could not do their work, once each kind.
+void WarnAboutRun(const ProgramRunReport& r) {
+  if (r.unavailable > 0) {
+    std::fprintf(stderr,
+                 "terramolder-cli: warning: %d command(s) (first: %s) are not available in this "
+                 "build and left their layer unchanged\n",
+                 r.unavailable, OperationEntry(r.firstUnavailable).name);
+  }
+  if (r.doesNotFit > 0) {
+    std::fprintf(stderr,
+                 "terramolder-cli: warning: %d command(s) did not run: the layer stack or scratch "
+                 "space cannot hold them at this size\n",
+                 r.doesNotFit);
+  }
+}
+
+}  // namespace
+
+int TextureCommand(const Args& args) {
+  Options o;
+  std::string error;
+  if (!ParseOptions(args, {"-o", "--layer"}, {"--alpha"}, o, error)) return Fail(error);
+  if (o.positional.size() != 1) return Fail("texture: name one texture file (file.ttx)");
+  const std::string* out = o.Get("-o");
+  if (!out) return Fail("texture: -o out.png is required");
+  const std::string& input = o.positional[0];
+
+  HeadlessUi ui;
+  ui.echoToStderr = true;
+  Application app;
+  StartUp(app, ui, "");
+  TextureWorkspace& ws = *app.textures;
+
+  std::string text;
+  bool truncated = false;
+  error = ReadFileBounded(input, Workspace::kReadBufferBytes, text, &truncated);
+  if (!error.empty()) return Fail(error);
+  if (truncated)
+    std::fprintf(stderr, "terramolder-cli: warning: %s: only the first 1000000 bytes are read\n",
+                 input.c_str());
+  ws.sourceFolder = FolderOf(input);
+  ws.currentStep = 1;
+  const TextureTextResult r = ReadTextureText(ws, text, ui);
+  if (!r.ok) return Fail(input + ": " + r.error);
+  RunTexture(ws);
+  WarnAboutRun(ws.lastRun);
+
+  int layer = ws.uploadLayer;
+  if (const std::string* l = o.Get("--layer")) {
+    long v = 0;
+    if (!ParseInt(*l, 0, ws.currentStep, v))
+      return Fail("texture: --layer must be 0.." + std::to_string(ws.currentStep));
+    layer = static_cast<int>(v);
+  }
+  const uint32_t* pixels = LayerPixels(ws, ws.currentSize, layer);
+  if (!pixels) return Fail("texture: layer " + std::to_string(layer) + " lies outside the layer stack");
+  error = WriteLayerPng(*out, pixels, ws.currentSize, o.Has("--alpha"));
+  if (!error.empty()) return Fail(error);
+  std::printf("%s: %dx%d, %d command(s), layer %d -> %s\n", input.c_str(), ws.currentSize,
+              ws.currentSize, ws.currentStep - 1, layer, out->c_str());
+  return 0;
+}
+
+}  // namespace terra::cli

@@ -1,0 +1,65 @@
+#include "platform/file_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace terra {
+
+std::string ReadFileBounded(const std::string& path, size_t limit, std::string& out,
+                            bool* truncated) {
+  out.clear();
+  if (truncated) *truncated = false;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return path + ": cannot open: " + std::strerror(errno);
+  out.resize(limit);
+  const size_t got = std::fread(out.data(), 1, limit, f);
+  const bool failed = std::ferror(f) != 0;
+  if (truncated && got == limit) *truncated = std::fgetc(f) != EOF;
+  std::fclose(f);
+  out.resize(got);
+  if (failed) return path + ": cannot read";
+  return {};
+}
+
+std::string WriteFileAtomic(const std::string& path, std::string_view bytes) {
+  const std::string tmp = path + ".tmp" + std::to_string(getpid());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return path + ": cannot write: " + std::strerror(errno);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::string msg = path + ": cannot write: " + std::strerror(errno);
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return msg;
+    }
+    done += static_cast<size_t>(n);
+  }
+  const bool synced = ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!synced || !closed) {
+    const std::string msg = path + ": cannot write: " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return msg;
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    const std::string msg = path + ": cannot write: " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return msg;
+  }
+  return {};
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "./";
+  return path.substr(0, slash + 1);
+}
+
+}  // namespace terra

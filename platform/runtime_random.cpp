@@ -1,0 +1,10 @@
+#include "platform/runtime_random.h"
+
+namespace terra {
+
+RuntimeRandom& ProcessRandom() {
+  static RuntimeRandom generator;
+  return generator;
+}
+
+}  // namespace terra

@@ -1,0 +1,15 @@
+#pragma once
+// Where tests find the sources, the build and the command-line tool.
+#include <string>
+
+namespace terra::test {
+
+std::string SourcePath(const std::string& relative);  // under the source folder
+std::string BinaryPath(const std::string& relative);  // under the build folder
+std::string CliPath();                                // the built terramolder-cli
+// A fresh empty folder under the build folder for one test's files.
+std::string TempFolder(const std::string& name);
+// Runs a shell command line, capturing stdout and stderr together; returns the exit status.
+int RunCommand(const std::string& command, std::string* output = nullptr);
+
+}  // namespace terra::test

@@ -1,0 +1,7 @@
+#include "texgen/colour.h"
+
+namespace terra {
+
+TextureOpBindings ColourBindings() { return {nullptr, 0}; }
+
+}  // namespace terra

@@ -1,0 +1,7 @@
+#include "texgen/filters.h"
+
+namespace terra {
+
+TextureOpBindings FilterBindings() { return {nullptr, 0}; }
+
+}  // namespace terra

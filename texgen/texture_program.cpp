@@ -1,0 +1,270 @@
+#include "texgen/texture_program.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+namespace terra {
+
+// ---- operation functions, bound by keyword from the group registries ------------------------
+
+namespace {
+
+std::array<TextureOpFn, kTextureOperationCount> BindOperations() {
+  std::array<TextureOpFn, kTextureOperationCount> fns{};
+  const TextureOpBindings groups[] = {GeneratorBindings(), FilterBindings(), ColourBindings(),
+                                      AnimationBindings(), SceneCaptureBindings()};
+  for (const TextureOpBindings& g : groups)
+    for (size_t i = 0; i < g.count; ++i)
+      for (int op = 0; op < kTextureOperationCount; ++op)
+        if (std::strcmp(TextureOperations()[op].name, g.items[i].keyword) == 0) fns[op] = g.items[i].run;
+  return fns;
+}
+
+}  // namespace
+
+TextureOpFn OperationFunction(int op) {
+  static const std::array<TextureOpFn, kTextureOperationCount> fns = BindOperations();
+  if (op < 0 || op >= kTextureOperationCount) return nullptr;
+  return fns[op];
+}
+
+// ---- addressing --------------------------------------------------------------------------------
+
+int64_t StackPixelsAfterBase(const TextureWorkspace& ws) {
+  if (ws.layerBlockBytes <= kBlockBaseOffset) return 0;
+  return static_cast<int64_t>((ws.layerBlockBytes - kBlockBaseOffset) / 4);
+}
+int64_t StackPixelsBeforeBase(const TextureWorkspace& ws) {
+  return static_cast<int64_t>(std::min(ws.layerBlockBytes, kBlockBaseOffset) / 4);
+}
+uint32_t* LayerBase(const TextureWorkspace& ws) {
+  return reinterpret_cast<uint32_t*>(ws.layerBlock + kBlockBaseOffset);
+}
+
+int MaxLayer(const TextureWorkspace& ws, int size) {
+  const int64_t layerPixels = static_cast<int64_t>(size) * size;
+  if (layerPixels <= 0) return -1;
+  return static_cast<int>(StackPixelsAfterBase(ws) / layerPixels) - 1;
+}
+
+uint32_t* LayerPixels(const TextureWorkspace& ws, int size, int k) {
+  const int64_t layerPixels = static_cast<int64_t>(size) * size;
+  if (!ws.layerBlock || layerPixels <= 0 || k < -1) return nullptr;
+  const int64_t start = k * layerPixels;
+  if (start < -StackPixelsBeforeBase(ws) || start + layerPixels > StackPixelsAfterBase(ws))
+    return nullptr;
+  return LayerBase(ws) + start;
+}
+
+uint32_t StackPixel(const TextureWorkspace& ws, int64_t i) {
+  if (!ws.layerBlock || i < -StackPixelsBeforeBase(ws) || i >= StackPixelsAfterBase(ws)) return 0;
+  return LayerBase(ws)[i];
+}
+
+int64_t ScratchPixelsAfterBase(const TextureWorkspace& ws) {
+  if (ws.scratchBlockBytes <= kBlockBaseOffset) return 0;
+  return static_cast<int64_t>((ws.scratchBlockBytes - kBlockBaseOffset) / 4);
+}
+int64_t ScratchPixelsBeforeBase(const TextureWorkspace& ws) {
+  return static_cast<int64_t>(std::min(ws.scratchBlockBytes, kBlockBaseOffset) / 4);
+}
+uint32_t* ScratchBase(const TextureWorkspace& ws) {
+  return reinterpret_cast<uint32_t*>(ws.scratchBlock + kBlockBaseOffset);
+}
+uint32_t ScratchPixel(const TextureWorkspace& ws, int64_t i) {
+  if (!ws.scratchBlock || i < -ScratchPixelsBeforeBase(ws) || i >= ScratchPixelsAfterBase(ws))
+    return 0;
+  return ScratchBase(ws)[i];
+}
+
+// ---- slots -------------------------------------------------------------------------------------
+
+int SizeIndex(int size) {
+  for (int i = 0; i < 7; ++i)
+    if (kTextureSizes[i] == size) return i;
+  return -1;
+}
+
+void EmptyAllSlots(TextureWorkspace& ws) {
+  for (TextureSlot& s : ws.slots) {
+    s.commandEnd = 1;
+    s.size = 32;
+    s.appliedSize = 32;
+    s.type = 0;
+    s.name[0] = 0;
+  }
+  ws.currentSlot = 0;
+  ws.currentSize = 32;
+  ws.currentStep = 1;
+}
+
+void StoreCurrentSlot(TextureWorkspace& ws) {
+  TextureSlot& s = ws.slots[ws.currentSlot];
+  s.commandEnd = ws.currentStep;
+  s.size = ws.currentSize;
+}
+
+// ---- panel rows --------------------------------------------------------------------------------
+
+namespace {
+
+void ShowRows(TextureWorkspace& ws, int op, const int32_t* values) {
+  const TextureOperation& e = OperationEntry(op);
+  std::snprintf(ws.panel.function, sizeof ws.panel.function, "%s", e.name);
+  for (int k = 0; k < e.parameterCount; ++k) {
+    TexturePanelRow& row = ws.panel.rows[k];
+    // The slider holds only what its range allows; the number box shows the same value.
+    row.value = std::clamp(values[k], e.minimum[k], e.maximum[k]);
+    row.label = e.labels[k] ? e.labels[k] : "";
+    row.visible = true;
+  }
+}
+
+}  // namespace
+
+void ShowOperationDefaults(TextureWorkspace& ws, int op) {
+  if (op < 0 || op >= kTextureOperationCount || IsHeading(op)) return;
+  ShowRows(ws, op, OperationEntry(op).defaults);
+}
+
+void ShowCommandParameters(TextureWorkspace& ws, int op) {
+  if (op < 0 || op >= kTextureOperationCount || IsHeading(op)) return;
+  const int step = std::clamp(ws.currentStep, 1, kMaxTextureCommands);
+  ShowRows(ws, op, ws.slots[ws.currentSlot].program[step].p);
+}
+
+// ---- running -------------------------------------------------------------------------------------
+
+CommandResult RunCommand(TextureWorkspace& ws, int op, const int32_t raw[7]) {
+  if (op < 0 || op >= kTextureOperationCount || IsHeading(op)) return CommandResult::Nothing;
+  const TextureOperation& e = OperationEntry(op);
+  const int S = ws.currentSize;
+  const int step = ws.currentStep;
+
+  int32_t p[7] = {};
+  for (int k = 0; k < e.parameterCount; ++k) p[k] = std::clamp(raw[k], e.minimum[k], e.maximum[k]);
+  // Parameters naming earlier layers can only name results of earlier commands.
+  const int32_t lastEarlier = step - 1;
+  if (op == kOpMap2dPShift || op == kOpMap2dPShift2) {
+    p[0] = std::min(std::max(p[0], 1), lastEarlier);
+  } else if (op == kOpMixer) {
+    p[0] = std::min(std::max(p[0], 1), lastEarlier);
+    p[1] = std::min(std::max(p[1], 1), lastEarlier);
+  }
+  for (int k = 0; k < e.parameterCount; ++k) {
+    ws.panel.rows[k].value = p[k];
+    ws.panel.rows[k].label = e.labels[k] ? e.labels[k] : "";
+    ws.panel.rows[k].visible = true;
+  }
+
+  // A command runs only where its layer and the copy after it lie inside the layer stack.
+  if (SizeIndex(S) < 0 || step < 1 || step + 1 > MaxLayer(ws, S)) return CommandResult::DoesNotFit;
+  if (e.copiesLayerToScratch &&
+      static_cast<int64_t>(S) * S > ScratchPixelsAfterBase(ws))
+    return CommandResult::DoesNotFit;
+  TextureOpFn fn = OperationFunction(op);
+  if (!fn || (op == kOpRenderScene && !ws.hooks.renderScene)) return CommandResult::Unavailable;
+
+  TextureSlot& slot = ws.slots[ws.currentSlot];
+  const int cmd = std::clamp(step, 1, kMaxTextureCommands);
+  TextureOpContext c{ws,
+                     S,
+                     step,
+                     LayerPixels(ws, S, step),
+                     LayerPixels(ws, S, step - 1),
+                     p,
+                     slot.program[cmd].text,
+                     slot.name};
+  fn(c);
+  return CommandResult::Ran;
+}
+
+void RunProgram(TextureWorkspace& ws, bool listing) {
+  TextureSlot& slot = ws.slots[ws.currentSlot];
+  const int E = std::clamp(ws.currentStep, 1, kMaxTextureCommands + 1);
+  const int S = ws.currentSize;
+  ProgramRunReport report;
+  ws.currentStep = 1;
+  if (listing) ws.panel.listingCount = 0;
+
+  const int64_t layerBytes = static_cast<int64_t>(S) * S * 4;
+  if (uint32_t* l0 = LayerPixels(ws, S, 0)) std::memset(l0, 0, layerBytes);
+  if (uint32_t* l1 = LayerPixels(ws, S, 1)) std::memset(l1, 0, layerBytes);
+
+  int lastRun = -1;
+  for (int i = 1; i < E; ++i) {
+    const int n = slot.program[i].operation;
+    ShowCommandParameters(ws, n);
+    if (listing) ws.panel.operationSelection = n;
+    int32_t raw[7];
+    for (int k = 0; k < 7; ++k) raw[k] = slot.program[i].p[k];
+    const CommandResult r = RunCommand(ws, n, raw);
+    switch (r) {
+      case CommandResult::Ran: ++report.ran; break;
+      case CommandResult::Nothing: ++report.nothing; break;
+      case CommandResult::Unavailable:
+        ++report.unavailable;
+        if (report.firstUnavailable < 0) report.firstUnavailable = n;
+        break;
+      case CommandResult::DoesNotFit: ++report.doesNotFit; break;
+    }
+    uint32_t* layer = LayerPixels(ws, S, i);
+    uint32_t* next = LayerPixels(ws, S, i + 1);
+    if (!layer || !next) {
+      // Beyond the stack nothing runs or copies; the texture is the last layer that fitted.
+      ws.currentStep = i + 1;
+      continue;
+    }
+    lastRun = i;
+    ws.uploadLayer = i;
+    if (listing && ws.hooks.previewAndUpload) ws.hooks.previewAndUpload(ws.hooks.user, ws);
+    std::memcpy(next, layer, layerBytes);
+    if (listing && ws.panel.listingCount < kMaxTextureCommands) {
+      const char* keyword = (n >= 0 && n < kTextureOperationCount) ? OperationEntry(n).name : "?";
+      std::snprintf(ws.panel.listing[ws.panel.listingCount++], sizeof ws.panel.listing[0], "%d%s", i,
+                    keyword);
+    }
+    ws.currentStep = i + 1;
+  }
+  ws.currentStep = E;
+  if (lastRun >= 0) ws.uploadLayer = lastRun;
+  ws.lastRun = report;
+  if (listing) {
+    ws.panel.operationSelection = 0;
+    ShowOperationDefaults(ws, 0);
+  }
+}
+
+void RunTexture(TextureWorkspace& ws) {
+  if (ws.animationOff == 0) return;
+  ws.panel.listingCount = 0;
+  std::snprintf(ws.panel.name, sizeof ws.panel.name, "%s", ws.slots[ws.currentSlot].name);
+  RunProgram(ws, true);
+}
+
+void SelectTexture(TextureWorkspace& ws, int slot) {
+  if (slot < 0 || slot >= kTextureSlotCount) return;
+  StoreCurrentSlot(ws);
+  ws.currentSlot = slot;
+  TextureSlot& s = ws.slots[slot];
+  std::snprintf(ws.panel.name, sizeof ws.panel.name, "%s", s.name);
+  ws.panel.listingCount = 0;
+  ws.currentStep = s.commandEnd;
+  ws.currentSize = s.size;
+  const int si = SizeIndex(s.size);
+  if (si >= 0 && si < 6) ws.panel.sizeSelection = si;
+  ws.panel.typeSelection = s.type;
+  s.appliedSize = ws.currentSize;
+  RunProgram(ws, true);
+  ws.panel.slotNumber = slot;
+  ws.uploadLayer = ws.currentStep;
+}
+
+void RegenerateTexture(TextureWorkspace& ws) {
+  RunProgram(ws, false);
+  if (ws.hooks.upload) ws.hooks.upload(ws.hooks.user, ws);
+}
+
+}  // namespace terra
