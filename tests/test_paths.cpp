@@ -18,7 +18,7 @@ std::string TempFolder(const std::string& name) {
   return p.string() + "/";
 }
 
-int RunCommand(const std::string& command, std::string* output) {
+int RunShell(const std::string& command, std::string* output) {
   FILE* p = popen((command + " 2>&1").c_str(), "r");
   if (!p) return -1;
   std::string text;

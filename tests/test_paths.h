@@ -10,6 +10,6 @@ std::string CliPath();                                // the built terramolder-c
 // A fresh empty folder under the build folder for one test's files.
 std::string TempFolder(const std::string& name);
 // Runs a shell command line, capturing stdout and stderr together; returns the exit status.
-int RunCommand(const std::string& command, std::string* output = nullptr);
+int RunShell(const std::string& command, std::string* output = nullptr);
 
 }  // namespace terra::test
