@@ -1,21 +1,121 @@
-// Filters and distortions. Every operation reads the previous layer (c.previous) and writes the
-// target layer (c.target, a copy of it on entry).
+// Filters and distortions. Every operation reads the previous layer P (c.previous) and writes the
+// target layer L (c.target, a copy of P on entry). As everywhere in the interpreter, a filter
+// writes blue, green and red and leaves L's alpha (P's) as it stands, unless it says otherwise.
 //
-// Parameters: the interpreter clamps them to the slider ranges, but the functions here are also
+// Parameters: the interpreter clamps them to the slider ranges, but a function here may also be
 // called with whatever a caller passes (AddSprite hands RotorZoomTransform its own values), so
 // every operation keeps its reads and writes inside the layers and scratch zones for any int32
-// parameter: intermediate products are formed in 64 bits where a wide value could overflow
-// 32, and every computed source position is bounds-checked (or wrapped) before it is read.
+// parameter: products are formed in 64 bits where a wide value could overflow 32, reals are
+// range-checked before they become indices, and every computed position is bounds-checked or
+// wrapped before it is read. Within the slider ranges this changes no result.
 #include "texgen/filters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace terra {
 
 namespace {
+
 constexpr double K = 0.017444444444444446;  // the degree factor the operations were tuned with
+constexpr double D = 0.017453292519943295;  // pi / 180
+
+inline void PutRgb(uint32_t& dst, uint32_t src) { dst = (dst & 0xFF000000u) | (src & 0x00FFFFFFu); }
+
+// v mod S into 0..S - 1 for any v (S > 0); S is a power of two for every layer size.
+inline int64_t Wrap(int64_t v, int64_t S) {
+  const int64_t m = v % S;
+  return m < 0 ? m + S : m;
+}
+
+// True when the real position lies inside 0 <= v < S; NaN is outside.
+inline bool Inside(double v, double S) { return v >= 0 && v < S; }
+
+// Per-column tables below are sized for the largest layer.
+constexpr int kMaxSize = 2048;
+
+// Reads a pixel of P at a real position already known to be inside the layer.
+inline uint32_t At(const uint32_t* P, int S, double sx, double sy) {
+  return P[static_cast<int64_t>(sx) + static_cast<int64_t>(sy) * S];
+}
+
 }  // namespace
+
+// ---- geometric distortions -------------------------------------------------------------------
+
+void SinDistort(TextureOpContext& c) {
+  const int S = c.size;
+  const uint32_t* P = c.previous;
+  uint32_t* L = c.target;
+  const int64_t f = int64_t{c.p[1]} * 256 / S, g = int64_t{c.p[3]} * 256 / S;
+  const int64_t ax = int64_t{c.p[0]} * S / 256, ay = int64_t{c.p[2]} * S / 256;
+  constexpr double k = 0.000545138888888889;
+  if (S > kMaxSize) return;
+  // The column term depends on x alone: computed once per column, the same value every row.
+  double columnTerm[kMaxSize];
+  for (int x = 0; x < S; ++x) columnTerm[x] = static_cast<double>(ax) * std::sin(static_cast<double>(x * f) * k);
+  for (int y = 0; y < S; ++y) {
+    const double m = std::trunc(static_cast<double>(ay) * std::sin(static_cast<double>(y * g) * k));
+    const int64_t t0 = Wrap(static_cast<int64_t>(m), S);
+    uint32_t* out = L + int64_t{y} * S;
+    for (int x = 0; x < S; ++x) {
+      const double r = std::trunc(y + columnTerm[x]);
+      // |r| is at most |ax| + S, far inside int64 for any int32 parameter.
+      const int64_t row = Wrap(static_cast<int64_t>(r), S);
+      int64_t t = t0 + x;
+      if (t >= S) t -= S;
+      PutRgb(out[x], P[t + row * S]);
+    }
+  }
+}
+
+void Twirl(TextureOpContext& c) {
+  const int S = c.size;
+  const uint32_t* P = c.previous;
+  uint32_t* L = c.target;
+  const int64_t cx = int64_t{c.p[0]} * S / 256, cy = int64_t{c.p[1]} * S / 256;
+  const int64_t R = int64_t{c.p[4]} * S / 256;
+  const double base = c.p[2] - 128.0, twist = c.p[3] - 128.0;
+  for (int y = 0; y < S; ++y) {
+    const double dy = static_cast<double>(y - cy);
+    for (int x = 0; x < S; ++x) {
+      const double dx = static_cast<double>(x - cx);
+      const double l = std::sqrt(dx * dx + dy * dy);
+      if (l > R) continue;
+      // At R = 0 the centre pixel gives 0/0: the angle is NaN and the pixel is left alone.
+      const double a = std::atan2(dy, dx) + (base + (R - l) / R * twist) * 0.02453125;
+      const double sx = l * std::cos(a) + cx, sy = l * std::sin(a) + cy;
+      if (Inside(sx, S) && Inside(sy, S)) PutRgb(L[x + int64_t{y} * S], At(P, S, sx, sy));
+    }
+  }
+}
+
+void Lenz(TextureOpContext& c) {
+  const int S = c.size;
+  const uint32_t* P = c.previous;
+  uint32_t* L = c.target;
+  const int64_t cx = int64_t{c.p[0]} * S / 256, cy = int64_t{c.p[1]} * S / 256;
+  const double g = (4.0 * c.p[2] - 512) / 128;
+  const int64_t R = std::max<int64_t>(1, int64_t{c.p[3]} * S / 256);
+  for (int y = 0; y < S; ++y) {
+    const double dy = static_cast<double>(y - cy);
+    for (int x = 0; x < S; ++x) {
+      const double dx = static_cast<double>(x - cx);
+      const double l = std::sqrt(dx * dx + dy * dy);
+      if (l > R) continue;
+      const double v = (R - l) * g / R + 1;
+      const double sx = dx * v + cx, sy = dy * v + cy;
+      if (Inside(sx, S) && Inside(sy, S)) PutRgb(L[x + int64_t{y} * S], At(P, S, sx, sy));
+    }
+  }
+}
 
 void RotorZoomTransform(const uint32_t* source, uint32_t* target, int size, const int32_t p[6]) {
   const int64_t S = size;
@@ -46,9 +146,8 @@ void RotorZoomTransform(const uint32_t* source, uint32_t* target, int size, cons
     for (int64_t x = 0; x < S; ++x) {
       const double sx = stretchX * X / 64;
       const double sy = stretchY * Y / 64;
-      if (sx >= 0 && sx < limit && sy >= 0 && sy < limit) {
-        const uint32_t px = source[static_cast<int64_t>(sx) + static_cast<int64_t>(sy) * S];
-        out[x] = (out[x] & 0xFF000000u) | (px & 0x00FFFFFFu);
+      if (Inside(sx, limit) && Inside(sy, limit)) {
+        PutRgb(out[x], source[static_cast<int64_t>(sx) + static_cast<int64_t>(sy) * S]);
       } else {
         out[x] &= 0xFF000000u;  // black; alpha stays as it was
       }
@@ -63,8 +162,534 @@ void RotorZoomTransform(const uint32_t* source, uint32_t* target, int size, cons
 void RotorZoom(TextureOpContext& c) { RotorZoomTransform(c.previous, c.target, c.size, c.p); }
 
 namespace {
+
+// Roll from source into target (both size S). Within the slider ranges one correction each way
+// brings the source position back into the layer; wider values wrap fully, which is the same
+// picture a repeated correction would give.
+void RollLayer(const uint32_t* P, uint32_t* L, int S, int32_t p1, int32_t p2, int32_t mirror) {
+  if (mirror < 0 || mirror > 3) return;
+  const int64_t ox = Wrap((int64_t{p1} + 1) * S / 256, S);
+  const int64_t oy = Wrap(2 * (S - S / 2 - S * (int64_t{p2} + 1) / 256), S);
+  const bool flipX = mirror & 1, flipY = mirror & 2;
+  for (int64_t y = 0; y < S; ++y) {
+    int64_t sy = y + oy;
+    if (sy >= S) sy -= S;
+    const uint32_t* src = P + sy * S;
+    uint32_t* dst = L + (flipY ? S - 1 - y : y) * S;
+    // The row is two runs: source columns ox..S-1, then 0..ox-1.
+    const int64_t first = S - ox;
+    if (!flipX) {
+      for (int64_t x = 0; x < first; ++x) PutRgb(dst[x], src[x + ox]);
+      for (int64_t x = first; x < S; ++x) PutRgb(dst[x], src[x - first]);
+    } else {
+      for (int64_t x = 0; x < first; ++x) PutRgb(dst[S - 1 - x], src[x + ox]);
+      for (int64_t x = first; x < S; ++x) PutRgb(dst[S - 1 - x], src[x - first]);
+    }
+  }
+}
+
+inline uint32_t AddSaturated(uint32_t a, uint32_t b) {
+  uint32_t out = 0;
+  for (int s = 0; s < 32; s += 8) {
+    const uint32_t v = ((a >> s) & 0xFF) + ((b >> s) & 0xFF);
+    out |= std::min<uint32_t>(v, 255) << s;
+  }
+  return out;
+}
+
+inline uint32_t MaxRgb(uint32_t a, uint32_t b) {
+  uint32_t out = a & 0xFF000000u;
+  for (int s = 0; s < 24; s += 8) out |= std::max((a >> s) & 0xFF, (b >> s) & 0xFF) << s;
+  return out;
+}
+
+}  // namespace
+
+void Roll(TextureOpContext& c) { RollLayer(c.previous, c.target, c.size, c.p[0], c.p[1], c.p[2]); }
+
+void Tiling(TextureOpContext& c) {
+  const int S = c.size;
+  uint32_t* L = c.target;
+  const int64_t count = int64_t{S} * S;
+  // The interpreter never lets either happen.
+  if (S > kMaxSize || ScratchPixelsAfterBase(c.ws) < count) return;
+  RollLayer(c.previous, L, S, c.p[0], c.p[1], 0);
+  uint32_t* acc = ScratchBase(c.ws);
+  for (int64_t i = 0; i < count; ++i) acc[i] = L[i] & 0xFF000000u;
+
+  const int mode = c.p[3];
+  const int64_t step = std::max<int64_t>(15, int64_t{c.p[2]} * 360 / 256);
+  if (mode == 0 || mode == 1) {
+    const int g = S / 2;
+    const double limit = S;
+    // Per angle the position splits into a column part and a row part, each the exact same
+    // product the pixel formula forms, so the tables change no bit.
+    double colX[kMaxSize], colY[kMaxSize], rowX[kMaxSize], rowY[kMaxSize];
+    for (int64_t e = 0; e < 360; e += step) {
+      const double ce = std::cos(e * D), se = std::sin(e * D);
+      for (int k = 0; k < S; ++k) {
+        const double d = k - g;
+        colX[k] = g + d * ce;
+        colY[k] = g + d * se;
+        rowX[k] = d * se;
+        rowY[k] = d * ce;
+      }
+      for (int y = 0; y < S; ++y) {
+        uint32_t* a = acc + int64_t{y} * S;
+        for (int x = 0; x < S; ++x) {
+          const double mx = colX[x] - rowX[y];
+          const double my = colY[x] + rowY[y];
+          const uint32_t sample =
+              (mx > 0 && mx < limit && my > 0 && my < limit) ? At(L, S, mx, my) : 0;
+          a[x] = mode == 0 ? AddSaturated(a[x], sample) : MaxRgb(a[x], sample);
+        }
+      }
+    }
+  }
+  std::memcpy(L, acc, static_cast<size_t>(count) * 4);
+}
+
+void Mozaic(TextureOpContext& c) {
+  const int64_t S = c.size;
+  const uint32_t* P = c.previous;
+  uint32_t* L = c.target;
+  const int64_t k = Wrap(int64_t{c.p[0]} + 1, S);  // the repeat, reduced: only its residue matters
+  int64_t sy = 0;
+  for (int64_t y = 0; y < S; ++y) {
+    const uint32_t* src = P + sy * S;
+    uint32_t* dst = L + y * S;
+    int64_t sx = 0;
+    for (int64_t x = 0; x < S; ++x) {
+      PutRgb(dst[x], src[sx]);
+      sx += k;
+      if (sx >= S) sx -= S;
+    }
+    sy += k;
+    if (sy >= S) sy -= S;
+  }
+}
+
+namespace {
+
+// Displacement by a map layer: sx = x + (Bm - S/2)*xs/128 + xo, sy = y + ys*(Gm - S/2)/128 + yo.
+void MapShift(TextureOpContext& c, int32_t xs, int32_t xo, int32_t ys, int32_t yo) {
+  const int S = c.size;
+  const uint32_t* map = LayerPixels(c.ws, S, c.p[0]);
+  if (!map) return;
+  const uint32_t* P = c.previous;
+  uint32_t* L = c.target;
+  const int64_t half = S / 2;
+  const int64_t count = int64_t{S} * S;
+  const bool power2 = (S & (S - 1)) == 0;
+  const int64_t mask = S - 1;
+  // Destination n + 1 takes its displacement from map pixel n: pixel 0 keeps P's value.
+  int64_t x = 1, y = 0;
+  for (int64_t n = 0; n + 1 < count; ++n) {
+    const uint32_t m = map[n];
+    int64_t sx = x + (int64_t{Blue(m)} - half) * xs / 128 + xo;
+    int64_t sy = y + int64_t{ys} * (int64_t{Green(m)} - half) / 128 + yo;
+    if (power2) {
+      sx &= mask;
+      sy &= mask;
+    } else {
+      sx = Wrap(sx, S);
+      sy = Wrap(sy, S);
+    }
+    PutRgb(L[n + 1], P[sx + sy * S]);
+    if (++x == S) {
+      x = 0;
+      ++y;
+    }
+  }
+}
+
+}  // namespace
+
+void Map2dPShift(TextureOpContext& c) { MapShift(c, c.p[1], 0, c.p[2], 0); }
+void Map2dPShift2(TextureOpContext& c) { MapShift(c, c.p[1], c.p[2], c.p[3], c.p[4]); }
+
+// ---- blurs -------------------------------------------------------------------------------------
+
+namespace {
+
+// The blur zones: zone 1 holds the picture, with one live row before it (the last row of zone 0)
+// and one after it (the first row of zone 2); these are the S + 2 rows a pass writes. Every other
+// byte of zones 0 and 2 stays 0, and bytes outside the zones read as 0, so the work area is the
+// live rows padded with zeros on both sides. A pass whose reads reach beyond the padding takes
+// the bounds-checked path, which gives the same bytes.
+struct BlurZones {
+  uint32_t* live = nullptr;  // pixel n = -S of the definition
+  int64_t liveCount = 0;     // (S + 2) * S
+  int64_t padBefore = 0, padAfter = 0;
+};
+
+bool PrepareBlurZones(TextureOpContext& c, int passes, BlurZones& z) {
+  const int64_t S = c.size;
+  z.liveCount = (S + 2) * S;
+  // Reach of the furthest read of any pass, plus a pair.
+  const int64_t lastPass = std::max(passes - 1, 0);
+  const int64_t wantBefore = (lastPass + 1) * S + lastPass + 2;
+  const int64_t wantAfter = (((lastPass + 1) >> 3) + 1) * S + lastPass + 2;
+  const int64_t room = ScratchPixelsAfterBase(c.ws);
+  if (room < z.liveCount) return false;
+  // Padding beyond the live area's own length never matters (such reads are always 0), and
+  // what does not fit is left to the checked path.
+  z.padBefore = std::min({wantBefore, z.liveCount, (room - z.liveCount) / 2});
+  z.padAfter = std::min({wantAfter, z.liveCount, room - z.liveCount - z.padBefore});
+  uint32_t* base = ScratchBase(c.ws);
+  z.live = base + z.padBefore;
+  std::memset(base, 0, static_cast<size_t>(z.padBefore + S) * 4);
+  std::memcpy(z.live + S, c.previous, static_cast<size_t>(S * S) * 4);
+  std::memset(z.live + S + S * S, 0, static_cast<size_t>(S + z.padAfter) * 4);
+  return true;
+}
+
+// One pass of the blur family over the live area, two pixels at a time in increasing order, both
+// read before either is written. Each colour byte becomes, with saturation, half the byte at
+// offset `half` plus an eighth of each of the bytes at the four `eighth` offsets plus the
+// brightness; alpha keeps the pixel's own.
+struct BlurPass {
+  int64_t half;
+  int64_t eighth[4];
+  uint32_t brightness;  // 0..255
+};
+
+inline uint32_t BlurPixel(uint32_t h, const uint32_t e[4], uint32_t self, uint32_t bright) {
+  uint32_t out = self & 0xFF000000u;
+  for (int s = 0; s < 24; s += 8) {
+    uint32_t v = ((h >> s) & 0xFF) >> 1;
+    for (int k = 0; k < 4; ++k) v += ((e[k] >> s) & 0xFF) >> 3;
+    v += bright;
+    out |= std::min<uint32_t>(v, 255) << s;  // every addend is positive: saturating once is the same
+  }
+  return out;
+}
+
+void BlurPassChecked(const BlurZones& z, const BlurPass& b) {
+  uint32_t* V = z.live;
+  auto read = [&](int64_t i) -> uint32_t { return (i >= 0 && i < z.liveCount) ? V[i] : 0; };
+  for (int64_t n = 0; n < z.liveCount; n += 2) {
+    uint32_t out[2];
+    for (int k = 0; k < 2; ++k) {
+      const int64_t m = n + k;
+      const uint32_t e[4] = {read(m + b.eighth[0]), read(m + b.eighth[1]), read(m + b.eighth[2]),
+                             read(m + b.eighth[3])};
+      out[k] = BlurPixel(read(m + b.half), e, V[m], b.brightness);
+    }
+    V[n] = out[0];
+    V[n + 1] = out[1];
+  }
+}
+
+void BlurPassFast(const BlurZones& z, const BlurPass& b) {
+  uint32_t* V = z.live;
+  const int64_t count = z.liveCount;
+#if defined(__SSE2__)
+  // The packed form: a pair is 8 bytes; shifting the group and masking each byte (alpha bytes
+  // masked to 0) gives the per-byte halves and eighths, summed with saturating byte additions.
+  const __m128i halfMask = _mm_set1_epi32(0x007F7F7F);
+  const __m128i eighthMask = _mm_set1_epi32(0x001F1F1F);
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i bright = _mm_set1_epi32(static_cast<int>(b.brightness * 0x010101u));
+  const uint32_t* ph = V + b.half;
+  const uint32_t* p0 = V + b.eighth[0];
+  const uint32_t* p1 = V + b.eighth[1];
+  const uint32_t* p2 = V + b.eighth[2];
+  const uint32_t* p3 = V + b.eighth[3];
+  auto load = [](const uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+  for (int64_t n = 0; n < count; n += 2) {
+    const __m128i self = load(V + n);
+    __m128i v = _mm_and_si128(_mm_srli_epi64(load(ph + n), 1), halfMask);
+    v = _mm_adds_epu8(v, _mm_and_si128(_mm_srli_epi64(load(p0 + n), 3), eighthMask));
+    v = _mm_adds_epu8(v, _mm_and_si128(_mm_srli_epi64(load(p1 + n), 3), eighthMask));
+    v = _mm_adds_epu8(v, _mm_and_si128(_mm_srli_epi64(load(p2 + n), 3), eighthMask));
+    v = _mm_adds_epu8(v, bright);
+    v = _mm_adds_epu8(v, _mm_and_si128(_mm_srli_epi64(load(p3 + n), 3), eighthMask));
+    v = _mm_or_si128(v, _mm_and_si128(self, alphaMask));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(V + n), v);
+  }
+#else
+  for (int64_t n = 0; n < count; n += 2) {
+    uint32_t out[2];
+    for (int k = 0; k < 2; ++k) {
+      const int64_t m = n + k;
+      const uint32_t e[4] = {V[m + b.eighth[0]], V[m + b.eighth[1]], V[m + b.eighth[2]],
+                             V[m + b.eighth[3]]};
+      out[k] = BlurPixel(V[m + b.half], e, V[m], b.brightness);
+    }
+    V[n] = out[0];
+    V[n + 1] = out[1];
+  }
+#endif
+}
+
+void RunBlurPass(const BlurZones& z, const BlurPass& b) {
+  int64_t lowest = b.half, highest = b.half;
+  for (int64_t o : b.eighth) {
+    lowest = std::min(lowest, o);
+    highest = std::max(highest, o);
+  }
+  // The fast path reads pair-wise up to one pixel beyond each offset.
+  if (-lowest <= z.padBefore && highest + 1 <= z.padAfter)
+    BlurPassFast(z, b);
+  else
+    BlurPassChecked(z, b);
+}
+
+// Brightness is a byte; values beyond the slider's range are limited to it (a brightness above
+// full brightness is full brightness).
+uint32_t BrightnessByte(int32_t v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); }
+
+template <class MakePass>
+void RunBlur(TextureOpContext& c, MakePass makePass) {
+  const int passes = c.p[0];
+  if (passes <= 0) return;  // nothing to smooth; the layer stays the copy of P
+  BlurZones z;
+  if (!PrepareBlurZones(c, passes, z)) return;
+  const int64_t S = c.size;
+  for (int i = 0; i < passes; ++i) RunBlurPass(z, makePass(int64_t{i}, S));
+  std::memcpy(c.target, z.live + S, static_cast<size_t>(S * S) * 4);
+}
+
+}  // namespace
+
+void Blur(TextureOpContext& c) {
+  const uint32_t bright = BrightnessByte(c.p[1]);
+  RunBlur(c, [bright](int64_t i, int64_t S) {
+    return BlurPass{(((i + 1) >> 3) + 1) * S, {i, -i, -(i + 1) * S, 0}, bright};
+  });
+}
+
+void MotionBlur(TextureOpContext& c) {
+  const uint32_t bright = BrightnessByte(c.p[1]);
+  // The last eighth is the pixel itself, added twice: the pass adds half of n, eighths of n + i,
+  // n - i and n, the brightness, and another eighth of n.
+  RunBlur(c, [bright](int64_t i, int64_t) { return BlurPass{0, {i, -i, 0, 0}, bright}; });
+}
+
+void RadialBlur(TextureOpContext& c) {
+  const int S = c.size;
+  const int64_t count = int64_t{S} * S;
+  // Z with one zero row after it: the read below the bottom row reads 0.
+  if (S > kMaxSize || ScratchPixelsAfterBase(c.ws) < count + S) return;
+  uint32_t* Z = ScratchBase(c.ws);
+  uint32_t* L = c.target;
+  const int ctr = S / 2;
+  const double f = (255 - c.p[1]) / 255.0;
+  // The source column for x and the source row for y are the same function of the coordinate;
+  // -1 marks a coordinate whose source lies on or beyond the border (the pixel is skipped).
+  int32_t src[kMaxSize];
+  for (int k = 0; k < S; ++k) {
+    const double v = ctr + (k - ctr) * f;
+    // trunc(v) <= 0 or >= S exactly when v < 1 or v >= S (NaN too).
+    src[k] = (v >= 1 && v < S) ? static_cast<int32_t>(v) : -1;
+  }
+  std::memset(Z + count, 0, static_cast<size_t>(S) * 4);
+  for (int pass = 0; pass < c.p[0]; ++pass) {
+    std::memcpy(Z, L, static_cast<size_t>(count) * 4);
+    for (int y = 0; y < S; ++y) {
+      if (src[y] < 0) continue;
+      const int64_t rowBase = int64_t{src[y]} * S;
+      uint32_t* out = L + int64_t{y} * S;
+      const uint32_t* own = Z + int64_t{y} * S;
+      for (int x = 0; x < S; ++x) {
+        if (src[x] < 0) continue;
+        const int64_t m = src[x] + rowBase;  // 1 <= column, row <= S - 1: m - S >= 1
+        const uint32_t a = Z[m + S], b = Z[m - S], l = Z[m - 1], r = Z[m + 1], self = own[x];
+        uint32_t v = self & 0xFF000000u;
+        for (int s = 0; s < 24; s += 8) {
+          const uint32_t sum = ((a >> s) & 0xFF) + ((b >> s) & 0xFF) + 4 * ((self >> s) & 0xFF) +
+                               ((l >> s) & 0xFF) + ((r >> s) & 0xFF);
+          v |= (sum >> 3) << s;
+        }
+        out[x] = v;
+      }
+    }
+  }
+}
+
+// ---- displacement by the picture's own colours -------------------------------------------------
+
+namespace {
+
+inline uint32_t Saturate(int64_t b, int64_t g, int64_t r, int64_t sat) {
+  const int64_t grey = (b + g + r) * (255 - sat) / 765;
+  // Within the slider range the sums stay in 0..255; beyond it the low 8 bits are stored.
+  const uint32_t nb = static_cast<uint32_t>(grey + sat * b / 255) & 0xFF;
+  const uint32_t ng = static_cast<uint32_t>(grey + sat * g / 255) & 0xFF;
+  const uint32_t nr = static_cast<uint32_t>(grey + sat * r / 255) & 0xFF;
+  return nb | (ng << 8) | (nr << 16);
+}
+
+}  // namespace
+
+void PShift(TextureOpContext& c) {
+  const int64_t S = c.size;
+  const int64_t count = S * S;
+  const uint32_t* P = c.previous;
+  uint32_t* L = c.target;
+  const int64_t sb = int64_t{c.p[0]} * S / 256, sg = int64_t{c.p[1]} * S / 256,
+                sr = int64_t{c.p[2]} * S / 256;
+  // Offsets run on into following rows and past P's end into L, which is already written up to
+  // n. L follows P in the stack; anything else (other layers, outside the block) is read through
+  // the stack itself, 0 outside it.
+  const bool contiguous = L == P + count;
+  const int64_t pFromBase = (int64_t{c.step} - 1) * count;
+  auto read = [&](int64_t i) -> uint32_t {
+    if (contiguous && i >= 0 && i < 2 * count) return P[i];
+    if (i >= 0 && i < count) return P[i];
+    return StackPixel(c.ws, pFromBase + i);
+  };
+  for (int64_t n = 0; n < count; ++n) {
+    const uint32_t px = P[n];
+    const int64_t b = Blue(read(n + int64_t{Blue(px)} * sb / 64));
+    const int64_t g = Green(read(n + int64_t{Green(px)} * sg / 64));
+    const int64_t r = Red(read(n + int64_t{Red(px)} * sr / 64));
+    PutRgb(L[n], Saturate(b, g, r, c.p[3]));
+  }
+}
+
+void RadialPShift(TextureOpContext& c) {
+  const int64_t S = c.size;
+  const uint32_t* P = c.previous;
+  uint32_t* L = c.target;
+  const int64_t m = S / 2;
+  const int64_t zb = int64_t{c.p[0]} * S / 256, zg = int64_t{c.p[1]} * S / 256,
+                zr = int64_t{c.p[2]} * S / 256;
+  auto clampIndex = [S](int64_t v) { return v >= S ? S - 1 : (v < 0 ? 0 : v); };
+  // A zoom divisor of 0 (only reachable with negative zooms) is taken as 1.
+  auto sample = [&](int64_t value, int64_t zoom, int64_t t, int64_t o, int shift) -> int64_t {
+    int64_t q = value * zoom + 65536;
+    if (q == 0) q = 1;
+    const int64_t col = clampIndex(m + t / q), row = clampIndex(m + o / q);
+    return (P[col + row * S] >> shift) & 0xFF;
+  };
+  for (int64_t y = 0; y < S; ++y) {
+    const int64_t o = (y - m) * 65536;
+    for (int64_t x = 0; x < S; ++x) {
+      const int64_t t = (x - m) * 65536;
+      const uint32_t px = P[x + y * S];
+      const int64_t b = sample(Blue(px), zb, t, o, 0);
+      const int64_t g = sample(Green(px), zg, t, o, 8);
+      const int64_t r = sample(Red(px), zr, t, o, 16);
+      PutRgb(L[x + y * S], Saturate(b, g, r, c.p[3]));
+    }
+  }
+}
+
+// ---- neighbourhood filters ---------------------------------------------------------------------
+
+namespace {
+
+// The nine samples of one colour byte: TL TM TR / ML MM MR / BL BM BR.
+enum { TL, TM, TR, ML, MM, MR, BL, BM, BR };
+
+struct DilateKernel {
+  static uint32_t Byte(const uint32_t s[9]) { return *std::max_element(s, s + 9); }
+};
+struct ErodeKernel {
+  static uint32_t Byte(const uint32_t s[9]) { return *std::min_element(s, s + 9); }
+};
+struct MedianKernel {
+  // Not a true median: a five-slot list fed in a fixed order, as the operation is defined.
+  static uint32_t Byte(const uint32_t s[9]) {
+    uint32_t t0 = s[TL], t1 = 0, t3 = 0, t4 = 0;
+    for (int k = 1; k < 9; ++k) {
+      const uint32_t a = s[k];
+      if (a <= t4) {
+      } else if (a <= t3) {
+        t4 = a;
+      } else if (a > t0) {
+        t0 = a;
+      } else if (a > t1) {
+        t1 = a;
+      } else {
+        t4 = t3;
+        t3 = a;
+      }
+    }
+    return t4;
+  }
+};
+struct EdgeKernel {
+  static uint32_t Byte(const uint32_t s[9]) {
+    const int v = int(s[TL]) + 2 * int(s[TM]) + int(s[TR]) - int(s[BL]) - 2 * int(s[BM]) - int(s[BR]);
+    return static_cast<uint32_t>(std::min(2 * std::abs(v), 255));
+  }
+};
+
+// trunc(sqrt(n)) for n < 65536; larger sums clamp to 255 anyway. sqrt is correctly rounded, so
+// the table holds exactly the values the per-pixel square root would give.
+struct RootTable {
+  uint8_t v[65536];
+  RootTable() {
+    for (int n = 0; n < 65536; ++n) v[n] = static_cast<uint8_t>(std::sqrt(static_cast<double>(n)));
+  }
+};
+const RootTable& Roots() {
+  static const RootTable table;
+  return table;
+}
+
+struct EmbossKernel {
+  static uint32_t Byte(const uint32_t s[9]) {
+    const int gx = int(s[TR]) + int(s[MR]) + int(s[BR]) - int(s[BL]) - int(s[ML]) - int(s[TL]) + 128;
+    const int gy = int(s[BL]) + int(s[BM]) + int(s[BR]) - int(s[TR]) - int(s[TM]) - int(s[TL]) + 128;
+    const int n = gx * gx + gy * gy;
+    return n >= 65536 ? 255 : Roots().v[n];
+  }
+};
+struct SharpenKernel {
+  static uint32_t Byte(const uint32_t s[9]) {
+    const int v = ((5 * int(s[MM])) >> 1) - ((int(s[TM]) + int(s[BM]) + int(s[ML]) + int(s[MR])) >> 2) -
+                  ((int(s[TL]) + int(s[TR]) + int(s[BL]) + int(s[BR])) >> 3);
+    return static_cast<uint32_t>(std::clamp(v, 0, 255));
+  }
+};
+
+template <class Kernel>
+void Neighbourhood(TextureOpContext& c) {
+  const int S = c.size;
+  const uint32_t* P = c.previous;
+  uint32_t* L = c.target;
+  for (int y = 0; y < S; ++y) {
+    const uint32_t* rows[3] = {P + int64_t{std::max(y - 1, 0)} * S, P + int64_t{y} * S,
+                               P + int64_t{std::min(y + 1, S - 1)} * S};
+    uint32_t* out = L + int64_t{y} * S;
+    for (int x = 0; x < S; ++x) {
+      const int cols[3] = {std::max(x - 1, 0), x, std::min(x + 1, S - 1)};
+      uint32_t px[9];
+      for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) px[r * 3 + k] = rows[r][cols[k]];
+      uint32_t v = px[MM] & 0xFF000000u;
+      for (int s = 0; s < 24; s += 8) {
+        uint32_t b[9];
+        for (int k = 0; k < 9; ++k) b[k] = (px[k] >> s) & 0xFF;
+        v |= Kernel::Byte(b) << s;
+      }
+      out[x] = v;
+    }
+  }
+}
+
+}  // namespace
+
+void Median(TextureOpContext& c) { Neighbourhood<MedianKernel>(c); }
+void Dilate(TextureOpContext& c) { Neighbourhood<DilateKernel>(c); }
+void Erode(TextureOpContext& c) { Neighbourhood<ErodeKernel>(c); }
+void Edge(TextureOpContext& c) { Neighbourhood<EdgeKernel>(c); }
+void Emboss(TextureOpContext& c) { Neighbourhood<EmbossKernel>(c); }
+void Sharpen(TextureOpContext& c) { Neighbourhood<SharpenKernel>(c); }
+
+namespace {
 const TextureOpBinding kBindings[] = {
-    {"RotorZoom", RotorZoom},
+    {"SinDistort", SinDistort}, {"Twirl", Twirl},           {"Lenz", Lenz},
+    {"RotorZoom", RotorZoom},   {"Roll", Roll},             {"Tiling", Tiling},
+    {"Mozaic", Mozaic},         {"Map2dPShift", Map2dPShift}, {"Map2dPShift2", Map2dPShift2},
+    {"Blur", Blur},             {"MotionBlur", MotionBlur}, {"RadialBlur", RadialBlur},
+    {"Sharpen", Sharpen},       {"PShift", PShift},         {"RadialPShift", RadialPShift},
+    {"Median", Median},         {"Dilate", Dilate},         {"Erode", Erode},
+    {"Edge", Edge},             {"Emboss", Emboss},
 };
 }  // namespace
 
