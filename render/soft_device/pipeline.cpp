@@ -1,0 +1,758 @@
+// The front end of drawing: vertex transform and lighting, texture coordinate generation, fog,
+// clipping, culling, triangle and line set-up, and binning into screen tiles.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "render/soft_device/soft_core.h"
+
+namespace terra {
+namespace soft {
+namespace {
+
+constexpr int kChunkPrimitives = 256;
+constexpr size_t kQueueLimit = 1 << 16;  // queued primitives before the tiles are drawn
+constexpr float kGuard = 8.0f;           // guard band, in viewport half-sizes
+
+struct LightPrep {
+  bool point;
+  float px, py, pz;  // point: position; directional: L = -direction, normalised
+  float range;
+  float a0, a1, a2;
+  float dr, dg, db, sr, sg, sb, ar, ag, ab;
+};
+
+struct DrawContext {
+  Matrix clip;        // world * view * projection
+  Matrix worldView;
+  bool identityWorldView;
+  int posOffset = 0, normalOffset = -1, diffuseOffset = -1, texOffset = -1;
+  bool lighting;
+  bool localViewer, normalize, specular;
+  LightPrep lights[kMaxLights];
+  int lightCount = 0;
+  float globalAmbient[3];
+  ColorValue diffuse, ambient, specularColour, emissive;
+  uint32_t diffuseSource, ambientSource, specularSource, emissiveSource;
+  float power;
+  bool fog;
+  uint32_t fogMode;
+  float fogStart, fogEnd, fogDensity;
+  bool rangeFog;
+  bool stageCoords[kTextureStages];
+  uint32_t stageGen[kTextureStages];
+  // viewport mapping
+  float vx, vy, halfW, halfH, minZ, depthScale;
+};
+
+bool IsIdentity(const Matrix& m) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      if (m.m[r][c] != (r == c ? 1.0f : 0.0f)) return false;
+  return true;
+}
+
+Matrix Multiply(const Matrix& a, const Matrix& b) {
+  Matrix out{};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      float s = 0;
+      for (int k = 0; k < 4; ++k) s += a.m[r][k] * b.m[k][c];
+      out.m[r][c] = s;
+    }
+  return out;
+}
+
+inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+inline ColorValue Unpack(uint32_t c) {
+  return {static_cast<float>((c >> 16) & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
+          static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>(c >> 24) / 255.0f};
+}
+
+// Which arguments an operation reads: bit 0 arg1, bit 1 arg2.
+inline int ArgsUsed(uint32_t op) {
+  switch (op) {
+    case kTopDisable: return 0;
+    case kTopSelectArg1: return 1;
+    case kTopSelectArg2: return 2;
+    default: return 3;
+  }
+}
+
+inline bool IsTextureArg(uint32_t arg) { return (arg & 0xF) == kTaTexture; }
+
+void ProcessVertex(const DrawContext& dc, const uint8_t* v, ClipVertex& out) {
+  float p[3], n[3] = {0, 0, 0};
+  std::memcpy(p, v + dc.posOffset, sizeof p);
+  if (dc.normalOffset >= 0) std::memcpy(n, v + dc.normalOffset, sizeof n);
+  uint32_t vdiffuse = 0xFFFFFFFFu;
+  if (dc.diffuseOffset >= 0) std::memcpy(&vdiffuse, v + dc.diffuseOffset, 4);
+  float uv[2] = {0, 0};
+  if (dc.texOffset >= 0) std::memcpy(uv, v + dc.texOffset, sizeof uv);
+
+  const Matrix& m = dc.clip;
+  out.x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
+  out.y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
+  out.z = p[0] * m.m[0][2] + p[1] * m.m[1][2] + p[2] * m.m[2][2] + m.m[3][2];
+  out.w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
+
+  // Camera space. World and view stay identity in this system; a general world-view matrix is
+  // applied to normals by its upper 3x3, which is right for rotations and uniform scales.
+  float cp[3] = {p[0], p[1], p[2]}, cn[3] = {n[0], n[1], n[2]};
+  if (!dc.identityWorldView) {
+    const Matrix& w = dc.worldView;
+    for (int i = 0; i < 3; ++i) {
+      cp[i] = p[0] * w.m[0][i] + p[1] * w.m[1][i] + p[2] * w.m[2][i] + w.m[3][i];
+      cn[i] = n[0] * w.m[0][i] + n[1] * w.m[1][i] + n[2] * w.m[2][i];
+    }
+  }
+  if (dc.normalize) {
+    float len = std::sqrt(cn[0] * cn[0] + cn[1] * cn[1] + cn[2] * cn[2]);
+    if (len > 0) {
+      cn[0] /= len;
+      cn[1] /= len;
+      cn[2] /= len;
+    }
+  }
+
+  const ColorValue vc = Unpack(vdiffuse);
+  if (!dc.lighting) {
+    out.a[kR] = vc.r;
+    out.a[kG] = vc.g;
+    out.a[kB] = vc.b;
+    out.a[kA] = vc.a;
+    out.a[kSR] = out.a[kSG] = out.a[kSB] = 0;
+  } else {
+    // A colour source naming a vertex colour the format lacks falls back to the material.
+    const bool haveColour1 = dc.diffuseOffset >= 0;
+    auto pick = [&](uint32_t source, const ColorValue& mat) -> ColorValue {
+      return source == kMcsColor1 && haveColour1 ? vc : mat;
+    };
+    const ColorValue cd = pick(dc.diffuseSource, dc.diffuse);
+    const ColorValue ca = pick(dc.ambientSource, dc.ambient);
+    const ColorValue cs = pick(dc.specularSource, dc.specularColour);
+    const ColorValue ce = pick(dc.emissiveSource, dc.emissive);
+    float amb[3] = {dc.globalAmbient[0], dc.globalAmbient[1], dc.globalAmbient[2]};
+    float dif[3] = {0, 0, 0}, spe[3] = {0, 0, 0};
+    float view[3] = {0, 0, 1};
+    if (dc.localViewer) {
+      float len = std::sqrt(cp[0] * cp[0] + cp[1] * cp[1] + cp[2] * cp[2]);
+      if (len > 0) {
+        view[0] = cp[0] / len;
+        view[1] = cp[1] / len;
+        view[2] = cp[2] / len;
+      }
+    }
+    for (int i = 0; i < dc.lightCount; ++i) {
+      const LightPrep& l = dc.lights[i];
+      float L[3], att = 1;
+      if (l.point) {
+        float d[3] = {l.px - cp[0], l.py - cp[1], l.pz - cp[2]};
+        float dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (dist > l.range) continue;  // beyond the range a light gives nothing, not even ambient
+        if (dist > 0) {
+          L[0] = d[0] / dist;
+          L[1] = d[1] / dist;
+          L[2] = d[2] / dist;
+        } else {
+          L[0] = L[1] = L[2] = 0;
+        }
+        float den = l.a0 + l.a1 * dist + l.a2 * dist * dist;
+        att = den > 0 ? 1.0f / den : 1.0f;
+      } else {
+        L[0] = l.px;
+        L[1] = l.py;
+        L[2] = l.pz;
+      }
+      amb[0] += l.ar * att;
+      amb[1] += l.ag * att;
+      amb[2] += l.ab * att;
+      float ndl = cn[0] * L[0] + cn[1] * L[1] + cn[2] * L[2];
+      if (ndl > 0) {
+        float k = ndl * att;
+        dif[0] += l.dr * k;
+        dif[1] += l.dg * k;
+        dif[2] += l.db * k;
+        if (dc.specular) {
+          float h[3] = {L[0] - view[0], L[1] - view[1], L[2] - view[2]};
+          float hl = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+          float ndh = hl > 0 ? (cn[0] * h[0] + cn[1] * h[1] + cn[2] * h[2]) / hl : 0;
+          if (ndh > 0) {
+            float s = std::pow(ndh, dc.power) * att;
+            spe[0] += l.sr * s;
+            spe[1] += l.sg * s;
+            spe[2] += l.sb * s;
+          }
+        }
+      }
+    }
+    out.a[kR] = Clamp01(ce.r + ca.r * amb[0] + cd.r * dif[0]);
+    out.a[kG] = Clamp01(ce.g + ca.g * amb[1] + cd.g * dif[1]);
+    out.a[kB] = Clamp01(ce.b + ca.b * amb[2] + cd.b * dif[2]);
+    out.a[kA] = Clamp01(cd.a);
+    out.a[kSR] = Clamp01(cs.r * spe[0]);
+    out.a[kSG] = Clamp01(cs.g * spe[1]);
+    out.a[kSB] = Clamp01(cs.b * spe[2]);
+  }
+
+  float fog = 1;
+  if (dc.fog) {
+    float d = dc.rangeFog ? std::sqrt(cp[0] * cp[0] + cp[1] * cp[1] + cp[2] * cp[2]) : cp[2];
+    if (dc.fogMode == kFogLinear) {
+      float span = dc.fogEnd - dc.fogStart;
+      fog = span != 0 ? Clamp01((dc.fogEnd - d) / span) : (d <= dc.fogStart ? 1.0f : 0.0f);
+    } else if (dc.fogMode == kFogExp) {
+      fog = Clamp01(std::exp(-d * dc.fogDensity));
+    } else if (dc.fogMode == kFogExp2) {
+      float e = d * dc.fogDensity;
+      fog = Clamp01(std::exp(-e * e));
+    }
+  }
+  out.a[kFog] = fog;
+
+  for (int s = 0; s < kTextureStages; ++s) {
+    float tu = 0, tv = 0;
+    if (dc.stageCoords[s]) {
+      switch (dc.stageGen[s]) {
+        case kTciCameraSpaceNormal: tu = cn[0]; tv = cn[1]; break;
+        case kTciCameraSpacePosition: tu = cp[0]; tv = cp[1]; break;
+        case kTciCameraSpaceReflectionVector:
+        case kTciSphereMap: {
+          float e[3] = {cp[0], cp[1], cp[2]};
+          float len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+          if (len > 0) {
+            e[0] /= len;
+            e[1] /= len;
+            e[2] /= len;
+          }
+          float k = 2 * (cn[0] * e[0] + cn[1] * e[1] + cn[2] * e[2]);
+          float r[3] = {e[0] - k * cn[0], e[1] - k * cn[1], e[2] - k * cn[2]};
+          if (dc.stageGen[s] == kTciCameraSpaceReflectionVector) {
+            tu = r[0];
+            tv = r[1];
+          } else {
+            float mlen = 2 * std::sqrt(r[0] * r[0] + r[1] * r[1] + (r[2] + 1) * (r[2] + 1));
+            tu = mlen > 0 ? r[0] / mlen + 0.5f : 0.5f;
+            tv = mlen > 0 ? r[1] / mlen + 0.5f : 0.5f;
+          }
+          break;
+        }
+        default: tu = uv[0]; tv = uv[1]; break;
+      }
+    }
+    out.a[kU0 + 2 * s] = tu;
+    out.a[kV0 + 2 * s] = tv;
+  }
+}
+
+// Remembers recently lit vertices: triangle lists repeat each grid point up to six times, and
+// the same bytes always light to the same result.
+struct VertexCache {
+  static constexpr int kEntries = 128;
+  uint8_t key[kEntries][40];
+  bool valid[kEntries];
+  ClipVertex value[kEntries];
+  int size;
+  explicit VertexCache(int vertexSize) : size(vertexSize) { std::memset(valid, 0, sizeof valid); }
+
+  const ClipVertex& Get(const DrawContext& dc, const uint8_t* v) {
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < size; ++i) h = (h ^ v[i]) * 16777619u;
+    int e = static_cast<int>((h ^ (h >> 15)) & (kEntries - 1));
+    if (!valid[e] || std::memcmp(key[e], v, size) != 0) {
+      std::memcpy(key[e], v, size);
+      valid[e] = true;
+      ProcessVertex(dc, v, value[e]);
+    }
+    return value[e];
+  }
+};
+
+// ---- clipping ------------------------------------------------------------------------------------------
+
+constexpr int kPlaneCount = 7;  // near, far, w > 0, four guard-band planes
+constexpr float kMinW = 1e-5f;
+
+inline float PlaneDistance(const ClipVertex& v, int plane) {
+  switch (plane) {
+    case 0: return v.z;
+    case 1: return v.w - v.z;
+    case 2: return v.w - kMinW;
+    case 3: return kGuard * v.w - v.x;
+    case 4: return kGuard * v.w + v.x;
+    case 5: return kGuard * v.w - v.y;
+    default: return kGuard * v.w + v.y;
+  }
+}
+
+inline uint32_t OutCode(const ClipVertex& v) {
+  uint32_t code = 0;
+  for (int p = 0; p < kPlaneCount; ++p)
+    if (PlaneDistance(v, p) < 0) code |= 1u << p;
+  // Outside the view volume sideways: only used to drop primitives wholly off screen.
+  if (v.x > v.w) code |= 1u << 7;
+  if (v.x < -v.w) code |= 1u << 8;
+  if (v.y > v.w) code |= 1u << 9;
+  if (v.y < -v.w) code |= 1u << 10;
+  return code;
+}
+
+inline void Lerp(const ClipVertex& a, const ClipVertex& b, float t, ClipVertex& out) {
+  out.x = a.x + t * (b.x - a.x);
+  out.y = a.y + t * (b.y - a.y);
+  out.z = a.z + t * (b.z - a.z);
+  out.w = a.w + t * (b.w - a.w);
+  for (int i = 0; i < kAttrCount; ++i) out.a[i] = a.a[i] + t * (b.a[i] - a.a[i]);
+}
+
+// Clips a convex polygon against the planes in `mask`; returns the new vertex count.
+int ClipPolygon(ClipVertex* poly, int n, uint32_t mask, ClipVertex* scratch) {
+  for (int p = 0; p < kPlaneCount && n > 0; ++p) {
+    if (!(mask & (1u << p))) continue;
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      const ClipVertex& a = poly[i];
+      const ClipVertex& b = poly[(i + 1) % n];
+      float da = PlaneDistance(a, p), db = PlaneDistance(b, p);
+      if (da >= 0) scratch[m++] = a;
+      if ((da >= 0) != (db >= 0)) Lerp(a, b, da / (da - db), scratch[m++]);
+    }
+    std::copy(scratch, scratch + m, poly);
+    n = m;
+  }
+  return n;
+}
+
+// ---- set-up ----------------------------------------------------------------------------------------------
+
+struct ScreenVertex {
+  float x, y, z, iw;
+  const float* a;
+};
+
+inline ScreenVertex Project(const DrawContext& dc, const ClipVertex& v) {
+  float iw = 1.0f / v.w;
+  return {dc.vx + (1.0f + v.x * iw) * dc.halfW, dc.vy + (1.0f - v.y * iw) * dc.halfH,
+          dc.minZ + v.z * iw * dc.depthScale, iw, v.a};
+}
+
+inline int32_t ToFixed(float v) { return static_cast<int32_t>(std::floor(v * 256.0f + 0.5f)); }
+inline int32_t FloorDiv256(int32_t v) { return v >> 8; }           // arithmetic shift floors
+inline int32_t CeilDiv256(int32_t v) { return (v + 255) >> 8; }
+
+void ChooseFilters(const RasterState& rs, const float* uvArea, float screenArea, uint8_t* out) {
+  for (int s = 0; s < kTextureStages; ++s) {
+    const StageRaster& st = rs.stages[s];
+    uint32_t f = st.magFilter;
+    // Without mipmaps the minification filter matters only when it differs from magnification;
+    // then a triangle whose texels are denser than its pixels is minified as a whole.
+    if (st.minFilter != st.magFilter && st.texels != nullptr &&
+        uvArea[s] * static_cast<float>(st.size) * static_cast<float>(st.size) > screenArea)
+      f = st.minFilter;
+    out[s] = static_cast<uint8_t>(f);
+  }
+}
+
+void SetupTriangle(const DrawContext& dc, const RasterState& rs, ScreenVertex v0, ScreenVertex v1,
+                   ScreenVertex v2, const float* flat, uint32_t cull, std::vector<SetupTri>& out) {
+  int32_t X[3] = {ToFixed(v0.x), ToFixed(v1.x), ToFixed(v2.x)};
+  int32_t Y[3] = {ToFixed(v0.y), ToFixed(v1.y), ToFixed(v2.y)};
+  int64_t area = static_cast<int64_t>(X[1] - X[0]) * (Y[2] - Y[0]) -
+                 static_cast<int64_t>(X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area == 0) return;
+  // Positive area is clockwise on screen (y down): the front face.
+  if ((cull == kCullCcw && area < 0) || (cull == kCullCw && area > 0)) return;
+  if (area < 0) {
+    std::swap(v1, v2);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+    area = -area;
+  }
+  int32_t minX = std::max(CeilDiv256(std::min({X[0], X[1], X[2]})), rs.clipX0);
+  int32_t maxX = std::min(FloorDiv256(std::max({X[0], X[1], X[2]})), rs.clipX1 - 1);
+  int32_t minY = std::max(CeilDiv256(std::min({Y[0], Y[1], Y[2]})), rs.clipY0);
+  int32_t maxY = std::min(FloorDiv256(std::max({Y[0], Y[1], Y[2]})), rs.clipY1 - 1);
+  if (minX > maxX || minY > maxY) return;
+
+  SetupTri& t = out.emplace_back();
+  for (int i = 0; i < 3; ++i) {
+    t.x[i] = X[i];
+    t.y[i] = Y[i];
+    int32_t dx = X[(i + 1) % 3] - X[i], dy = Y[(i + 1) % 3] - Y[i];
+    bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+    t.bias[i] = topLeft ? 0 : -1;
+  }
+  t.minX = minX;
+  t.maxX = maxX;
+  t.minY = minY;
+  t.maxY = maxY;
+
+  // Planes over the snapped positions, in pixels relative to vertex 0.
+  const double x0 = X[0] / 256.0, y0 = Y[0] / 256.0;
+  const double ex1 = X[1] / 256.0 - x0, ey1 = Y[1] / 256.0 - y0;
+  const double ex2 = X[2] / 256.0 - x0, ey2 = Y[2] / 256.0 - y0;
+  const double det = ex1 * ey2 - ex2 * ey1;
+  t.fx0 = static_cast<float>(x0);
+  t.fy0 = static_cast<float>(y0);
+  auto plane = [&](double f0, double f1, double f2, float* p) {
+    p[0] = static_cast<float>(f0);
+    p[1] = static_cast<float>(((f1 - f0) * ey2 - (f2 - f0) * ey1) / det);
+    p[2] = static_cast<float>(((f2 - f0) * ex1 - (f1 - f0) * ex2) / det);
+  };
+  plane(v0.z, v1.z, v2.z, t.z);
+  plane(v0.iw, v1.iw, v2.iw, t.iw);
+  for (int k = 0; k < rs.attrCount; ++k) {
+    int a = rs.attrList[k];
+    plane(static_cast<double>(v0.a[a]) * v0.iw, static_cast<double>(v1.a[a]) * v1.iw,
+          static_cast<double>(v2.a[a]) * v2.iw, t.plane[a]);
+  }
+  if (rs.flat) std::memcpy(t.flat, flat, sizeof t.flat);
+  float uvArea[kTextureStages];
+  for (int s = 0; s < kTextureStages; ++s) {
+    const int u = kU0 + 2 * s, v = kV0 + 2 * s;
+    uvArea[s] = std::fabs((v1.a[u] - v0.a[u]) * (v2.a[v] - v0.a[v]) -
+                          (v2.a[u] - v0.a[u]) * (v1.a[v] - v0.a[v]));
+  }
+  ChooseFilters(rs, uvArea, static_cast<float>(det), t.filter);
+}
+
+void SetupLineSegment(const RasterState& rs, const ScreenVertex& a, const ScreenVertex& b, const float* flat,
+               std::vector<SetupLine>& out) {
+  SetupLine l;
+  l.x0 = a.x;
+  l.y0 = a.y;
+  l.x1 = b.x;
+  l.y1 = b.y;
+  l.z0 = a.z;
+  l.z1 = b.z;
+  l.iw0 = a.iw;
+  l.iw1 = b.iw;
+  for (int i = 0; i < kAttrCount; ++i) {
+    l.a0[i] = a.a[i] * a.iw;
+    l.a1[i] = b.a[i] * b.iw;
+  }
+  if (rs.flat) std::memcpy(l.flat, flat, sizeof l.flat);
+  float uvArea[kTextureStages] = {0, 0, 0};
+  ChooseFilters(rs, uvArea, 1.0f, l.filter);
+  l.minX = std::max(static_cast<int32_t>(std::floor(std::min(a.x, b.x) - 1)), rs.clipX0);
+  l.maxX = std::min(static_cast<int32_t>(std::floor(std::max(a.x, b.x) + 1)), rs.clipX1 - 1);
+  l.minY = std::max(static_cast<int32_t>(std::floor(std::min(a.y, b.y) - 1)), rs.clipY0);
+  l.maxY = std::min(static_cast<int32_t>(std::floor(std::max(a.y, b.y) + 1)), rs.clipY1 - 1);
+  if (l.minX > l.maxX || l.minY > l.maxY) return;
+  if (a.x == b.x && a.y == b.y) return;
+  out.push_back(l);
+}
+
+template <typename Prim>
+void Bin(Chunk& k, const std::vector<Prim>& prims) {
+  if (prims.empty()) {
+    k.tx1 = k.tx0 - 1;
+    return;
+  }
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  for (const Prim& p : prims) {
+    x0 = std::min(x0, p.minX / kTileSize);
+    y0 = std::min(y0, p.minY / kTileSize);
+    x1 = std::max(x1, p.maxX / kTileSize);
+    y1 = std::max(y1, p.maxY / kTileSize);
+  }
+  k.tx0 = x0;
+  k.ty0 = y0;
+  k.tx1 = x1;
+  k.ty1 = y1;
+  const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+  k.binOffsets.assign(static_cast<size_t>(w) * h + 1, 0);
+  for (const Prim& p : prims)
+    for (int ty = p.minY / kTileSize; ty <= p.maxY / kTileSize; ++ty)
+      for (int tx = p.minX / kTileSize; tx <= p.maxX / kTileSize; ++tx)
+        ++k.binOffsets[(ty - y0) * w + (tx - x0) + 1];
+  for (size_t i = 1; i < k.binOffsets.size(); ++i) k.binOffsets[i] += k.binOffsets[i - 1];
+  k.binItems.resize(k.binOffsets.back());
+  k.scratch.assign(k.binOffsets.begin(), k.binOffsets.end() - 1);
+  for (uint32_t i = 0; i < prims.size(); ++i) {
+    const Prim& p = prims[i];
+    for (int ty = p.minY / kTileSize; ty <= p.maxY / kTileSize; ++ty)
+      for (int tx = p.minX / kTileSize; tx <= p.maxX / kTileSize; ++tx)
+        k.binItems[k.scratch[(ty - y0) * w + (tx - x0)]++] = i;
+  }
+}
+
+void BuildDrawContext(const SoftDeviceCore& c, const RasterState& rs, DrawContext& dc) {
+  dc.identityWorldView = IsIdentity(c.world) && IsIdentity(c.view);
+  dc.worldView = Multiply(c.world, c.view);
+  dc.clip = dc.identityWorldView ? c.projection : Multiply(dc.worldView, c.projection);
+  auto rsv = [&](RenderState s) { return c.renderState[static_cast<uint32_t>(s)]; };
+  auto rsf = [&](RenderState s) {
+    float f;
+    uint32_t b = rsv(s);
+    std::memcpy(&f, &b, 4);
+    return f;
+  };
+  int off = 12;
+  if (c.fvf & kFvfNormal) {
+    dc.normalOffset = off;
+    off += 12;
+  }
+  if (c.fvf & kFvfDiffuse) {
+    dc.diffuseOffset = off;
+    off += 4;
+  }
+  if ((c.fvf & 0xF00) >= kFvfTex1) dc.texOffset = off;
+  dc.lighting = rsv(RenderState::Lighting) != 0;
+  dc.localViewer = rsv(RenderState::LocalViewer) != 0;
+  dc.normalize = rsv(RenderState::NormalizeNormals) != 0;
+  dc.specular = rsv(RenderState::SpecularEnable) != 0;
+  ColorValue ga = Unpack(rsv(RenderState::Ambient));
+  dc.globalAmbient[0] = ga.r;
+  dc.globalAmbient[1] = ga.g;
+  dc.globalAmbient[2] = ga.b;
+  dc.diffuse = c.material.diffuse;
+  dc.ambient = c.material.ambient;
+  dc.specularColour = c.material.specular;
+  dc.emissive = c.material.emissive;
+  dc.power = c.material.power;
+  const bool colourVertex = rsv(RenderState::ColorVertex) != 0;
+  dc.diffuseSource = colourVertex ? rsv(RenderState::DiffuseMaterialSource) : kMcsMaterial;
+  dc.ambientSource = colourVertex ? rsv(RenderState::AmbientMaterialSource) : kMcsMaterial;
+  dc.specularSource = colourVertex ? rsv(RenderState::SpecularMaterialSource) : kMcsMaterial;
+  dc.emissiveSource = colourVertex ? rsv(RenderState::EmissiveMaterialSource) : kMcsMaterial;
+  dc.lightCount = 0;
+  for (int i = 0; i < kMaxLights; ++i) {
+    if (!c.lightEnabled[i]) continue;
+    const DeviceLight& l = c.lights[i];
+    LightPrep& p = dc.lights[dc.lightCount++];
+    p.point = l.type != LightType::Directional;  // spot lights are lit as point lights
+    if (p.point) {
+      p.px = l.position.x;
+      p.py = l.position.y;
+      p.pz = l.position.z;
+    } else {
+      float len = std::sqrt(l.direction.x * l.direction.x + l.direction.y * l.direction.y +
+                            l.direction.z * l.direction.z);
+      float k = len > 0 ? -1.0f / len : 0.0f;
+      p.px = l.direction.x * k;
+      p.py = l.direction.y * k;
+      p.pz = l.direction.z * k;
+    }
+    p.range = l.range;
+    p.a0 = l.attenuation0;
+    p.a1 = l.attenuation1;
+    p.a2 = l.attenuation2;
+    p.dr = l.diffuse.r;
+    p.dg = l.diffuse.g;
+    p.db = l.diffuse.b;
+    p.sr = l.specular.r;
+    p.sg = l.specular.g;
+    p.sb = l.specular.b;
+    p.ar = l.ambient.r;
+    p.ag = l.ambient.g;
+    p.ab = l.ambient.b;
+  }
+  dc.fog = rs.fog;
+  uint32_t table = rsv(RenderState::FogTableMode);
+  dc.fogMode = table != kFogNone ? table : rsv(RenderState::FogVertexMode);
+  dc.fogStart = rsf(RenderState::FogStart);
+  dc.fogEnd = rsf(RenderState::FogEnd);
+  dc.fogDensity = rsf(RenderState::FogDensity);
+  dc.rangeFog = rsv(RenderState::RangeFogEnable) != 0;
+  for (int s = 0; s < kTextureStages; ++s) {
+    // Only one coordinate set exists in the vertex formats used, so every stage reads set 0.
+    dc.stageGen[s] = c.stageState[s][static_cast<uint32_t>(TextureStageState::TexCoordIndex)] & 0xFFFF0000u;
+    bool bumpBefore = s > 0 && s - 1 < rs.activeStages && rs.stages[s - 1].colorOp == kTopBumpEnvMap;
+    dc.stageCoords[s] = s < rs.activeStages && rs.stages[s].texels != nullptr &&
+                        (rs.stages[s].readsTexture || bumpBefore);
+  }
+  const Viewport& v = c.viewport;
+  dc.vx = static_cast<float>(v.x);
+  dc.vy = static_cast<float>(v.y);
+  dc.halfW = static_cast<float>(v.width) * 0.5f;
+  dc.halfH = static_cast<float>(v.height) * 0.5f;
+  dc.minZ = v.minZ;
+  dc.depthScale = v.maxZ - v.minZ;
+}
+
+}  // namespace
+}  // namespace soft
+
+// ---- the device's queue ------------------------------------------------------------------------------
+
+soft::Chunk& SoftDeviceCore::NewChunk() {
+  if (chunkCount == static_cast<int>(chunks.size())) chunks.push_back(std::make_unique<soft::Chunk>());
+  soft::Chunk& k = *chunks[chunkCount++];
+  k.tris.clear();
+  k.lines.clear();
+  k.binItems.clear();
+  k.tx0 = 0;
+  k.tx1 = -1;
+  return k;
+}
+
+int SoftDeviceCore::CurrentRasterState() {
+  using namespace soft;
+  RasterState rs;
+  auto rsv = [&](RenderState s) { return renderState[static_cast<uint32_t>(s)]; };
+  rs.zEnable = rsv(RenderState::ZEnable) != 0;
+  rs.zWrite = rsv(RenderState::ZWriteEnable) != 0;
+  rs.zFunc = rsv(RenderState::ZFunc);
+  rs.alphaTest = rsv(RenderState::AlphaTestEnable) != 0;
+  rs.alphaRef = rsv(RenderState::AlphaRef) & 0xFF;
+  rs.alphaFunc = rsv(RenderState::AlphaFunc);
+  rs.blend = rsv(RenderState::AlphaBlendEnable) != 0;
+  rs.srcBlend = rsv(RenderState::SrcBlend);
+  rs.destBlend = rsv(RenderState::DestBlend);
+  rs.blendOp = rsv(RenderState::BlendOp);
+  rs.specular = rsv(RenderState::SpecularEnable) != 0;
+  uint32_t fogMode = rsv(RenderState::FogTableMode) != kFogNone ? rsv(RenderState::FogTableMode)
+                                                                 : rsv(RenderState::FogVertexMode);
+  rs.fog = rsv(RenderState::FogEnable) != 0 && fogMode != kFogNone;
+  uint32_t fc = rsv(RenderState::FogColor);
+  rs.fogColor[0] = static_cast<float>((fc >> 16) & 0xFF) / 255.0f;
+  rs.fogColor[1] = static_cast<float>((fc >> 8) & 0xFF) / 255.0f;
+  rs.fogColor[2] = static_cast<float>(fc & 0xFF) / 255.0f;
+  rs.flat = rsv(RenderState::ShadeMode) == kShadeFlat;
+  rs.clipX0 = static_cast<int>(viewport.x);
+  rs.clipY0 = static_cast<int>(viewport.y);
+  rs.clipX1 = static_cast<int>(viewport.x + viewport.width);
+  rs.clipY1 = static_cast<int>(viewport.y + viewport.height);
+  rs.activeStages = 0;
+  for (int s = 0; s < kTextureStages; ++s) {
+    StageRaster& st = rs.stages[s];
+    const uint32_t* ss = stageState[s];
+    st.colorOp = ss[static_cast<uint32_t>(TextureStageState::ColorOp)];
+    if (st.colorOp == kTopDisable) break;  // a disabled stage ends the cascade
+    st.colorArg1 = ss[static_cast<uint32_t>(TextureStageState::ColorArg1)];
+    st.colorArg2 = ss[static_cast<uint32_t>(TextureStageState::ColorArg2)];
+    st.alphaOp = ss[static_cast<uint32_t>(TextureStageState::AlphaOp)];
+    st.alphaArg1 = ss[static_cast<uint32_t>(TextureStageState::AlphaArg1)];
+    st.alphaArg2 = ss[static_cast<uint32_t>(TextureStageState::AlphaArg2)];
+    for (int i = 0; i < 4; ++i) {
+      uint32_t b = ss[static_cast<uint32_t>(TextureStageState::BumpEnvMat00) + i];
+      std::memcpy(&st.bump[i], &b, 4);
+    }
+    if (textures[s] != nullptr) {
+      st.texels = textures[s]->storage.get();
+      st.size = textures[s]->size;
+    }
+    st.magFilter = samplerState[s][static_cast<uint32_t>(SamplerState::MagFilter)];
+    st.minFilter = samplerState[s][static_cast<uint32_t>(SamplerState::MinFilter)];
+    int cu = ArgsUsed(st.colorOp), au = ArgsUsed(st.alphaOp);
+    st.readsTexture = st.colorOp == kTopBumpEnvMap || ((cu & 1) && IsTextureArg(st.colorArg1)) ||
+                      ((cu & 2) && IsTextureArg(st.colorArg2)) ||
+                      ((au & 1) && IsTextureArg(st.alphaArg1)) || ((au & 2) && IsTextureArg(st.alphaArg2));
+    rs.activeStages = s + 1;
+  }
+  rs.attrCount = 0;
+  if (!rs.flat) {
+    for (int a = kR; a <= kA; ++a) rs.attrList[rs.attrCount++] = a;
+    if (rs.specular)
+      for (int a = kSR; a <= kSB; ++a) rs.attrList[rs.attrCount++] = a;
+  }
+  if (rs.fog) rs.attrList[rs.attrCount++] = kFog;
+  for (int s = 0; s < rs.activeStages; ++s) {
+    bool bumpBefore = s > 0 && rs.stages[s - 1].colorOp == kTopBumpEnvMap;
+    if (rs.stages[s].texels != nullptr && (rs.stages[s].readsTexture || bumpBefore)) {
+      rs.attrList[rs.attrCount++] = kU0 + 2 * s;
+      rs.attrList[rs.attrCount++] = kV0 + 2 * s;
+    }
+  }
+  states.push_back(rs);
+  return static_cast<int>(states.size()) - 1;
+}
+
+bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* data, uint32_t stride) {
+  using namespace soft;
+  const bool lines = type == PrimitiveType::LineList;
+  if (!lines && type != PrimitiveType::TriangleList) return false;
+  int vertexSize = 12 + ((fvf & kFvfNormal) ? 12 : 0) + ((fvf & kFvfDiffuse) ? 4 : 0) +
+                   (((fvf & 0xF00) >= kFvfTex1) ? 8 : 0);
+  if (!(fvf & kFvfXyz) || stride < static_cast<uint32_t>(vertexSize) || vertexSize > 40) return false;
+  if (count == 0) return true;
+  if (viewport.width == 0 || viewport.height == 0) return true;
+
+  const int stateIndex = CurrentRasterState();
+  const RasterState& rs = states[stateIndex];
+  DrawContext dc;
+  BuildDrawContext(*this, rs, dc);
+  const uint32_t cull = renderState[static_cast<uint32_t>(RenderState::CullMode)];
+  const bool wire = !lines && renderState[static_cast<uint32_t>(RenderState::FillMode)] != kFillSolid;
+  const int perPrim = lines ? 2 : 3;
+
+  const int chunkCount0 = chunkCount;
+  const int jobs = static_cast<int>((count + kChunkPrimitives - 1) / kChunkPrimitives);
+  for (int j = 0; j < jobs; ++j) {
+    Chunk& k = NewChunk();
+    k.kind = (lines || wire) ? Chunk::kLines : Chunk::kTris;
+    k.state = stateIndex;
+  }
+  pool.Run(jobs, [&](int j) {
+    Chunk& k = *chunks[chunkCount0 + j];
+    VertexCache cache(vertexSize);
+    ClipVertex poly[16], scratch[16];
+    const uint32_t first = static_cast<uint32_t>(j) * kChunkPrimitives;
+    const uint32_t last = std::min<uint32_t>(count, first + kChunkPrimitives);
+    for (uint32_t p = first; p < last; ++p) {
+      const uint8_t* base = data + static_cast<size_t>(p) * perPrim * stride;
+      uint32_t codeAnd = ~0u, codeOr = 0;
+      for (int i = 0; i < perPrim; ++i) {
+        poly[i] = cache.Get(dc, base + static_cast<size_t>(i) * stride);
+        uint32_t code = OutCode(poly[i]);
+        codeAnd &= code;
+        codeOr |= code;
+      }
+      if (codeAnd != 0) continue;
+      float flat[kAttrCount];
+      std::memcpy(flat, poly[0].a, sizeof flat);  // flat shading takes the first vertex
+      int n = perPrim;
+      const uint32_t clipMask = codeOr & ((1u << kPlaneCount) - 1);
+      if (lines) {
+        if (clipMask) {
+          // A segment is a degenerate polygon: clip it as one and keep its two ends.
+          n = ClipPolygon(poly, 2, clipMask, scratch);
+          if (n < 2) continue;
+        }
+        SetupLineSegment(rs, Project(dc, poly[0]), Project(dc, poly[1]), flat, k.lines);
+        continue;
+      }
+      if (clipMask) n = ClipPolygon(poly, 3, clipMask, scratch);
+      if (n < 3) continue;
+      ScreenVertex sv[16];
+      for (int i = 0; i < n; ++i) sv[i] = Project(dc, poly[i]);
+      if (wire) {
+        double area = 0;
+        for (int i = 0; i < n; ++i) {
+          const ScreenVertex& a = sv[i];
+          const ScreenVertex& b = sv[(i + 1) % n];
+          area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+        }
+        if (area == 0 || (cull == kCullCcw && area < 0) || (cull == kCullCw && area > 0)) continue;
+        for (int i = 0; i < n; ++i) SetupLineSegment(rs, sv[i], sv[(i + 1) % n], flat, k.lines);
+        continue;
+      }
+      for (int i = 1; i + 1 < n; ++i) SetupTriangle(dc, rs, sv[0], sv[i], sv[i + 1], flat, cull, k.tris);
+    }
+    if (k.kind == Chunk::kLines)
+      Bin(k, k.lines);
+    else
+      Bin(k, k.tris);
+  });
+  for (int j = 0; j < jobs; ++j) {
+    const Chunk& k = *chunks[chunkCount0 + j];
+    queuedPrimitives += k.kind == Chunk::kLines ? k.lines.size() : k.tris.size();
+  }
+  if (queuedPrimitives >= kQueueLimit) Flush();
+  return true;
+}
+
+void SoftDeviceCore::Flush() {
+  if (chunkCount == 0) {
+    states.clear();
+    return;
+  }
+  pool.Run(tilesX * tilesY, [this](int tile) { RasterTile(tile); });
+  chunkCount = 0;
+  queuedPrimitives = 0;
+  states.clear();
+}
+
+}  // namespace terra
