@@ -23,36 +23,82 @@ constexpr int kHalf = 128;
 // Outputs computed together. Each keeps its own running sum, taken tap by tap in the defined
 // order (tap 0 first), so vectorising across outputs reorders no sum and changes no bit. There is
 // no fused multiply-add anywhere below: every product is rounded before it is added.
-constexpr int kBlock = 16;
+constexpr int kBlock = 32;
 
 #if defined(__GNUC__)
-typedef double Vec4 __attribute__((vector_size(32)));
+// Two or four doubles, loaded and stored at any 8-byte alignment. (The attributes would be lost
+// on a template argument, so the template takes the width.)
+template <int W>
+struct VecOf;
+template <>
+struct VecOf<2> {
+  typedef double T __attribute__((vector_size(16), aligned(8), may_alias));
+};
+template <>
+struct VecOf<4> {
+  typedef double T __attribute__((vector_size(32), aligned(8), may_alias));
+};
 
-// y[i] = sum over m = 0 .. 256 of k[m] * x[i + m] (in that order), for i = 0 .. kBlock-1.
-#if defined(__x86_64__) && !defined(__clang__)
-__attribute__((target_clones("avx", "default")))
-#endif
-void ConvolveBlock(const double* k, const double* x, double* y) {
-  Vec4 acc[kBlock / 4] = {};
+// y[i] = sum over m = 0 .. 256 of k[m] * x[i + m] (in that order), for the 8 * (width of V)
+// outputs i starting at 0. The accumulators are separate variables so that they stay in
+// registers: eight of them hide the latency of the adds.
+template <int W>
+__attribute__((always_inline)) inline void Accumulate(const double* k, const double* x, double* y) {
+  using V = typename VecOf<W>::T;
+  V a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, a5 = {}, a6 = {}, a7 = {};
   for (int m = 0; m < kTaps; ++m) {
-    const double km = k[m];
-    const Vec4 kv = {km, km, km, km};
-    for (int v = 0; v < kBlock / 4; ++v) {
-      Vec4 xv;
-      std::memcpy(&xv, x + m + 4 * v, sizeof xv);
-      Vec4 prod = kv * xv;
-      acc[v] = acc[v] + prod;
-    }
+    V kv = {};
+    kv += k[m];
+    const V* xm = reinterpret_cast<const V*>(x + m);
+    a0 = a0 + kv * xm[0];
+    a1 = a1 + kv * xm[1];
+    a2 = a2 + kv * xm[2];
+    a3 = a3 + kv * xm[3];
+    a4 = a4 + kv * xm[4];
+    a5 = a5 + kv * xm[5];
+    a6 = a6 + kv * xm[6];
+    a7 = a7 + kv * xm[7];
   }
-  std::memcpy(y, acc, sizeof acc);
+  V* out = reinterpret_cast<V*>(y);
+  out[0] = a0;
+  out[1] = a1;
+  out[2] = a2;
+  out[3] = a3;
+  out[4] = a4;
+  out[5] = a5;
+  out[6] = a6;
+  out[7] = a7;
+}
+
+void ConvolveBlockPortable(const double* k, const double* x, double* y) {
+  static_assert(kBlock == 32);
+  Accumulate<2>(k, x, y);
+  Accumulate<2>(k, x + 16, y + 16);
+}
+
+#if defined(__x86_64__)
+// AVX without FMA: the same rounded multiplies and adds, four lanes at a time.
+__attribute__((target("avx"))) void ConvolveBlockAvx(const double* k, const double* x, double* y) {
+  Accumulate<4>(k, x, y);
+}
+#endif
+
+using BlockFn = void (*)(const double*, const double*, double*);
+BlockFn ChooseConvolveBlock() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx")) return ConvolveBlockAvx;
+#endif
+  return ConvolveBlockPortable;
 }
 #else
-void ConvolveBlock(const double* k, const double* x, double* y) {
+void ConvolveBlockPortable(const double* k, const double* x, double* y) {
   double acc[kBlock] = {};
   for (int m = 0; m < kTaps; ++m)
     for (int i = 0; i < kBlock; ++i) acc[i] = acc[i] + k[m] * x[i + m];
   std::copy(acc, acc + kBlock, y);
 }
+using BlockFn = void (*)(const double*, const double*, double*);
+BlockFn ChooseConvolveBlock() { return ConvolveBlockPortable; }
 #endif
 
 // dst[n] = clamp(sum over j = -128 .. 128 of k[128 + j] * src[n + j]), terms outside the source
@@ -66,10 +112,11 @@ void Convolve(const double kernel[kTaps], const int16_t* src, int16_t* dst, int 
   std::fill(x, x + kHalf, 0.0);
   for (int n = 0; n < L; ++n) x[kHalf + n] = src[n];
   std::fill(x + kHalf + L, x + padded, 0.0);
+  static const BlockFn convolveBlock = ChooseConvolveBlock();
   double y[kBlock];
   for (size_t b = 0; b < blocks; ++b) {
     const size_t n0 = b * kBlock;
-    ConvolveBlock(kernel, x + n0, y);
+    convolveBlock(kernel, x + n0, y);
     const size_t count = std::min<size_t>(kBlock, L - n0);
     for (size_t i = 0; i < count; ++i) dst[n0 + i] = ClampToSample(y[i]);
   }
