@@ -1,0 +1,218 @@
+// Colour and layer operations: mixing, edge fades, the alpha channel and the colour curves.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "texgen/colour.h"
+#include "texture_fixture.h"
+
+namespace terra {
+namespace {
+
+using test::TextureFixture;
+
+uint32_t Px(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+
+// Layers 1 and 2 hold A and B, layer 3 (the target) starts as a copy of B with alpha 0x33.
+struct MixerSetup {
+  TextureFixture f{32};
+  void Run(uint32_t a, uint32_t b, std::initializer_list<int32_t> p) {
+    f.Fill(1, a);
+    f.Fill(2, b);
+    f.Run(kOpMixer, p, 3);
+  }
+};
+
+TEST(Mixer, ModesClampsAndMultiply) {
+  struct Case {
+    const char* name;
+    uint8_t a, b;
+    int32_t wa, wb, mode;
+    uint8_t want;
+  };
+  const Case cases[] = {
+      {"add at full weights saturates", 200, 100, 256, 256, 0, 255},
+      {"add halves", 200, 100, 128, 128, 0, 150},
+      {"subtract", 200, 100, 256, 256, 1, 100},
+      {"subtract clamps at 0", 100, 200, 256, 256, 1, 0},
+      {"reverse subtract", 100, 200, 256, 256, 2, 100},
+      {"multiply 255 x 255", 255, 255, 128, 128, 3, 254},
+      {"multiply by 0", 255, 0, 128, 128, 3, 0},
+      {"lighter takes B", 100, 200, 128, 128, 4, 200},
+      {"lighter takes A", 200, 100, 128, 128, 4, 200},
+      {"darker takes B", 200, 100, 128, 128, 5, 100},
+      {"darker takes A", 100, 200, 128, 128, 5, 100},
+      {"lighter clamps at 255", 100, 200, 512, 512, 4, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MixerSetup m;
+    m.Run(Px(0x44, c.a, c.a, c.a), Px(0x33, c.b, c.b, c.b), {1, 2, c.wa, c.wb, c.mode});
+    EXPECT_EQ(m.f.Pixel(3, 7, 9), Px(0x33, c.want, c.want, c.want));  // alpha of the target
+  }
+}
+
+TEST(Mixer, ChannelsMixOnTheirOwnAndLayersAreClampedToEarlierOnes) {
+  MixerSetup m;
+  m.Run(Px(0, 10, 20, 30), Px(0, 1, 2, 3), {1, 2, 256, 512, 0});
+  EXPECT_EQ(m.f.Pixel(3, 0, 0), Px(0, 12, 24, 36));
+  // Layer numbers past the last earlier command name it (step 3: layer 2).
+  m.Run(Px(0, 10, 20, 30), Px(0, 1, 2, 3), {200, 200, 256, 0, 0});
+  EXPECT_EQ(m.f.Pixel(3, 0, 0), Px(0, 1, 2, 3));
+}
+
+TEST(Mixer, ModesBeyondTheTableLeaveTheLayer) {
+  TextureFixture f(32);
+  f.Fill(1, Px(0, 200, 200, 200));
+  f.Fill(2, Px(0, 9, 9, 9));
+  std::vector<uint32_t> L(32 * 32, Px(1, 2, 3, 4));
+  for (int32_t mode : {6, 200, -1}) {
+    SCOPED_TRACE(mode);
+    const int32_t p[7] = {1, 2, 256, 256, mode};
+    TextureOpContext c{*f.ws, 32, 3, L.data(), f.Layer(2), p, "", ""};
+    Mixer(c);
+    EXPECT_EQ(L[100], Px(1, 2, 3, 4));
+  }
+}
+
+TEST(CrossFade, BandsFadeTowardTheCommonAverage) {
+  TextureFixture f(256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) f.Pixel(0, x, y) = Px(0x77, x, y, x < 128 ? 200 : 0);
+  f.Run(kOpCrossFade, {0, 0});
+  EXPECT_EQ(0, std::memcmp(f.Layer(1), f.Layer(0), 256 * 256 * 4));
+
+  f.Run(kOpCrossFade, {255, 0});  // band 127 pixels
+  for (int y : {0, 100}) {
+    // The edge columns: both become the average of the two (200 and 0 in blue, 0 and 255 in red).
+    EXPECT_EQ(f.Pixel(1, 0, y), Px(0x77, 127, y, 100));
+    EXPECT_EQ(f.Pixel(1, 255, y), Px(0x77, 127, y, 100));
+    EXPECT_EQ(f.Pixel(1, 127, y), f.Pixel(0, 127, y));  // at distance w: kept
+    EXPECT_EQ(f.Pixel(1, 128, y), f.Pixel(0, 128, y));
+    // In between: f + j*c/w with f = (w - j) * avg / w.
+    const int j = 40, w = 127;
+    const int avg = (200 + 0) >> 1;
+    EXPECT_EQ(Blue(f.Pixel(1, j, y)), uint32_t((w - j) * avg / w + j * 200 / w));
+    EXPECT_EQ(Blue(f.Pixel(1, 255 - j, y)), uint32_t((w - j) * avg / w));
+  }
+  f.Run(kOpCrossFade, {255, 1});  // rows: green runs 0..255 down the picture
+  EXPECT_EQ(Green(f.Pixel(1, 30, 0)), 127u);
+  EXPECT_EQ(Green(f.Pixel(1, 30, 255)), 127u);
+  EXPECT_EQ(Red(f.Pixel(1, 30, 0)), 30u);  // the same column on both sides: unchanged
+}
+
+TEST(PixelOperations, AlphaAndColourBytes) {
+  struct Case {
+    const char* name;
+    int op;
+    uint32_t in, want;
+  };
+  const uint32_t in = Px(0x40, 0x10, 0x80, 0xF0);
+  const Case cases[] = {
+      {"Clear", kOpClear, in, 0},
+      {"ClearRGB", kOpClearRGB, in, Px(0x40, 0, 0, 0)},
+      {"CopyBlueToAlfa", kOpCopyBlueToAlfa, in, Px(0xF0, 0x10, 0x80, 0xF0)},
+      {"ClearAlfa", kOpClearAlfa, in, Px(0xFF, 0x10, 0x80, 0xF0)},
+      {"InvertAlfa", kOpInvertAlfa, in, Px(0xBF, 0x10, 0x80, 0xF0)},
+      {"Invert", kOpInvert, in, Px(0x40, 0xEF, 0x7F, 0x0F)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextureFixture f(32);
+    f.Fill(0, c.in);
+    f.Run(c.op, {});
+    EXPECT_EQ(f.Pixel(1, 31, 31), c.want);
+  }
+}
+
+TEST(PixelOperations, ProgramsCombineTheAlphaOperations) {
+  TextureFixture f(32);
+  f.Add(kOpClearAlfa, {});
+  f.Add(kOpInvertAlfa, {});
+  f.Add(kOpInvert, {});
+  f.Add(kOpCopyBlueToAlfa, {});
+  RunProgram(*f.ws, false);  // layers 0 and 1 start cleared: the picture is black
+  EXPECT_EQ(f.Pixel(2, 5, 5) >> 24, 0u);              // opaque, inverted
+  EXPECT_EQ(f.Pixel(4, 5, 5), Px(255, 255, 255, 255));  // inverted blue as alpha
+}
+
+TEST(ScaleColor, IdentityAndLimit) {
+  struct Case {
+    const char* name;
+    int32_t r, g, b;
+    uint32_t want;
+  };
+  const uint32_t in = Px(9, 100, 200, 60);
+  const Case cases[] = {{"128 keeps", 128, 128, 128, in},
+                        {"255 nearly doubles, limited", 255, 255, 255, Px(9, 199, 255, 119)},
+                        {"each channel its own", 0, 64, 255, Px(9, 0, 100, 119)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextureFixture f(32);
+    f.Fill(0, in);
+    f.Run(kOpScaleColor, {c.r, c.g, c.b});
+    EXPECT_EQ(f.Pixel(1, 3, 3), c.want);
+  }
+}
+
+TEST(SinColor, FoldsEachChannelThroughASine) {
+  TextureFixture f(32);
+  for (int i = 0; i < 32 * 32; ++i) f.Layer(0)[i] = Px(0x5C, i & 0xFF, (i * 7) & 0xFF, (i * 3) & 0xFF);
+  f.Run(kOpSinColor, {64, 200, 17, 0});
+  for (int i : {0, 1, 500, 1023}) EXPECT_EQ(f.Layer(1)[i], Px(0x5C, 128, 128, 128));
+  // Green 128 with frequencies 64 and 64: sin(64*128*64 / 524288) = sin(1).
+  f.Layer(0)[3] = Px(1, 90, 128, 0);
+  f.Run(kOpSinColor, {0, 64, 64, 64});
+  EXPECT_EQ(Green(f.Layer(1)[3]), uint32_t(std::sin(1.0) * 127 + 128));
+  EXPECT_EQ(Red(f.Layer(1)[3]), 128u);  // frequency 0
+  EXPECT_EQ(Blue(f.Layer(1)[3]), 128u);  // byte 0
+}
+
+TEST(AdjustColor, HueWeightsBrightnessAndContrast) {
+  // p1 = 0 and p1 = 255 share the weights W1 = 0, W2 = 255, W3 = 240; brightness 128 adds
+  // nothing and contrast 64 scales by 1.
+  const uint32_t in = Px(0x21, 200, 50, 100);  // R, G, B
+  for (int32_t hue : {0, 255}) {
+    SCOPED_TRACE(hue);
+    TextureFixture f(32);
+    f.Fill(0, in);
+    f.Run(kOpAdjustColor, {hue, 128, 64});
+    const int R = 200, G = 50, B = 100;
+    const uint32_t r = (B * 240 + G * 255) / 504, g = (R * 240 + B * 255) / 504,
+                   b = (G * 240 + R * 255) / 504;
+    EXPECT_EQ(f.Pixel(1, 0, 0), Px(0x21, r, g, b));
+  }
+  TextureFixture f(32);
+  f.Fill(0, in);
+  f.Run(kOpAdjustColor, {0, 128, 255});  // contrast almost 4: limited to 255
+  EXPECT_EQ(f.Pixel(1, 0, 0), Px(0x21, 255, 255, 255));
+  f.Run(kOpAdjustColor, {0, 0, 64});  // brightness -256: limited to 0
+  EXPECT_EQ(f.Pixel(1, 0, 0), Px(0x21, 0, 0, 0));
+  f.Run(kOpAdjustColor, {85, 128, 64});  // a third of a turn: W1 = 240, W2 = 0, W3 = 255
+  EXPECT_EQ(f.Pixel(1, 0, 0), Px(0x21, 145, 125, 72));
+}
+
+// Called directly, past the interpreter's clamps, nothing leaves the target layer.
+TEST(ColourSafety, ExtremeParametersStayInsideTheLayers) {
+  const int32_t extremes[] = {INT32_MIN, -70000, -1, 600, 70000, INT32_MAX};
+  const TextureOpBindings ops = ColourBindings();
+  for (size_t k = 0; k < ops.count; ++k) {
+    SCOPED_TRACE(ops.items[k].keyword);
+    for (int32_t v : extremes) {
+      TextureFixture f(32);
+      for (int l : {1, 3}) f.Fill(l, Px(1, 2, 3, 4));
+      f.Fill(2, Px(5, 6, 7, 8));
+      int32_t p[7] = {v, v, v, v, v, v, v};
+      TextureOpContext c{*f.ws, 32, 2, f.Layer(2), f.Layer(1), p, "", ""};
+      ops.items[k].run(c);
+      EXPECT_EQ(f.Pixel(3, 0, 0), Px(1, 2, 3, 4));
+      EXPECT_EQ(f.Pixel(1, 31, 31), Px(1, 2, 3, 4));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace terra
