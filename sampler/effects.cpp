@@ -52,20 +52,65 @@ void StoreClamped(const double* y, int L, int16_t* dst) {
 
 }  // namespace
 
-void qor_LS_Filter(const int16_t* src, int16_t* dst, int L, double factor) {
-  if (L <= 0) return;
-  const double a = 1.0 - (1.0 - factor) * (1.0 - factor);
-  double* p = Scratch(L).a;
-  CopyToReals(src, L, p);
+namespace effects_detail {
+
+// One shelving pass after another, sample by sample: the recurrence runs on the uncorrected
+// values, and the correction of sample n needs only P[n], so each corrected value can replace
+// P[n] at once.
+void ShelvingPassesInOrder(double* p, int L, double a) {
   for (int pass = 0; pass < 8; ++pass) {
-    // The recurrence runs on the uncorrected values; the correction of sample n needs only P[n],
-    // so each corrected value can replace P[n] at once.
     double q = 0.0;
     for (int n = 0; n < L; ++n) {
       q = n == 0 ? (1.0 - a) * p[0] : (1.0 - a) * p[n] + a * q;
       p[n] = a != 0.0 ? (q - (1.0 - a) * p[n] / (a + 1.0)) * (a + 1.0) / (2.0 * a) : q;
     }
   }
+}
+
+#if defined(__GNUC__)
+typedef double Lanes4 __attribute__((vector_size(32)));
+typedef long long Index4 __attribute__((vector_size(32)));
+
+// The same eight passes as a wavefront: at step i pass k works on sample i - k, taking the value
+// pass k - 1 made of that sample one step earlier. The passes become the eight lanes of two
+// vectors and their divisions run side by side. Every lane does exactly the operations of the
+// ordered loop; before its first sample a lane sees only zeros and keeps a zero state, which is
+// what the ordered loop starts from. Needs a with a, a + 1 and 2a usable as divisors.
+#if defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx", "default")))
+#endif
+void ShelvingPassesWavefront(double* p, int L, double a) {
+  const Lanes4 oma = Lanes4{} + (1.0 - a), av = Lanes4{} + a, ap1 = Lanes4{} + (a + 1.0),
+               twoa = Lanes4{} + 2.0 * a;
+  Lanes4 qlo = {}, qhi = {}, inlo = {}, inhi = {};
+  for (int64_t i = 0; i < int64_t{L} + 7; ++i) {
+    inlo[0] = i < L ? p[i] : 0.0;
+    qlo = oma * inlo + av * qlo;
+    qhi = oma * inhi + av * qhi;
+    const Lanes4 outlo = (qlo - oma * inlo / ap1) * ap1 / twoa;
+    const Lanes4 outhi = (qhi - oma * inhi / ap1) * ap1 / twoa;
+    if (i >= 7) p[i - 7] = outhi[3];  // pass 8 finished sample i - 7
+    inlo = __builtin_shuffle(outlo, Index4{0, 0, 1, 2});
+    inhi = __builtin_shuffle(outlo, outhi, Index4{3, 4, 5, 6});
+  }
+}
+#else
+void ShelvingPassesWavefront(double* p, int L, double a) { ShelvingPassesInOrder(p, L, a); }
+#endif
+
+}  // namespace effects_detail
+
+void qor_LS_Filter(const int16_t* src, int16_t* dst, int L, double factor) {
+  if (L <= 0) return;
+  const double a = 1.0 - (1.0 - factor) * (1.0 - factor);
+  double* p = Scratch(L).a;
+  CopyToReals(src, L, p);
+#if defined(__GNUC__)
+  if (std::isfinite(a) && a != 0.0 && a != -1.0)
+    effects_detail::ShelvingPassesWavefront(p, L, a);
+  else
+#endif
+    effects_detail::ShelvingPassesInOrder(p, L, a);
   StoreClamped(p, L, dst);
 }
 

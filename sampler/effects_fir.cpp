@@ -101,10 +101,13 @@ using BlockFn = void (*)(const double*, const double*, double*);
 BlockFn ChooseConvolveBlock() { return ConvolveBlockPortable; }
 #endif
 
-// dst[n] = clamp(sum over j = -128 .. 128 of k[128 + j] * src[n + j]), terms outside the source
-// left out. The source is copied between 128 zeros on either side: a zero term adds exactly 0 to
-// a sum that starts at +0, so the padded sum has the same bits as the one that skips terms.
-void Convolve(const double kernel[kTaps], const int16_t* src, int16_t* dst, int L) {
+// y = sum over j = -128 .. 128 of k[128 + j] * src[n + j], terms outside the source left out,
+// handed to sink(n, y) for n = 0 .. L-1. The source is copied between 128 zeros on either side:
+// a zero term adds exactly 0 to a sum that starts at +0, so the padded sum has the same bits as
+// the one that skips terms.
+template <typename Sink>
+void ConvolveInto(const double kernel[kTaps], const int16_t* src, int L, BlockFn convolveBlock,
+                  Sink sink) {
   if (L <= 0) return;
   const size_t blocks = (static_cast<size_t>(L) + kBlock - 1) / kBlock;
   const size_t padded = blocks * kBlock + kTaps - 1;
@@ -112,17 +115,32 @@ void Convolve(const double kernel[kTaps], const int16_t* src, int16_t* dst, int 
   std::fill(x, x + kHalf, 0.0);
   for (int n = 0; n < L; ++n) x[kHalf + n] = src[n];
   std::fill(x + kHalf + L, x + padded, 0.0);
-  static const BlockFn convolveBlock = ChooseConvolveBlock();
-  double y[kBlock];
+  alignas(32) double y[kBlock];
   for (size_t b = 0; b < blocks; ++b) {
     const size_t n0 = b * kBlock;
     convolveBlock(kernel, x + n0, y);
     const size_t count = std::min<size_t>(kBlock, L - n0);
-    for (size_t i = 0; i < count; ++i) dst[n0 + i] = ClampToSample(y[i]);
+    for (size_t i = 0; i < count; ++i) sink(n0 + i, y[i]);
   }
 }
 
+BlockFn BestConvolveBlock() {
+  static const BlockFn best = ChooseConvolveBlock();
+  return best;
+}
+
+void Convolve(const double kernel[kTaps], const int16_t* src, int16_t* dst, int L) {
+  ConvolveInto(kernel, src, L, BestConvolveBlock(),
+               [dst](size_t n, double y) { dst[n] = ClampToSample(y); });
+}
+
 }  // namespace
+
+void effects_detail::FirSums(const double kernel[kTaps], const int16_t* src, int L, double* y,
+                             bool portable) {
+  ConvolveInto(kernel, src, L, portable ? ConvolveBlockPortable : BestConvolveBlock(),
+               [y](size_t n, double v) { y[n] = v; });
+}
 
 void DesignHighPassKernel(double hz, double kernel[kTaps]) {
   for (int m = 0; m < kTaps; ++m) {

@@ -26,6 +26,15 @@ inline int16_t TruncToSample(double y) {
   return static_cast<int16_t>(static_cast<int32_t>(y));
 }
 
+// The real sums of the FIR effects before clamping, by the fastest path this machine has or by
+// the portable one (the two must agree to the bit).
+void FirSums(const double kernel[257], const int16_t* src, int L, double* y, bool portable);
+
+// The eight shelving passes of qor_LS_Filter over the real copy p, in place: in the defined order,
+// and as the faster wavefront (a must not be 0 or -1). They must agree to the bit.
+void ShelvingPassesInOrder(double* p, int L, double a);
+void ShelvingPassesWavefront(double* p, int L, double a);
+
 inline int16_t ClampToSample(double y) { return TruncToSample(Clamp(y)); }
 
 }  // namespace terra::effects_detail

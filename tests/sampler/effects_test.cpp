@@ -1,8 +1,10 @@
 // The sample effects, called directly on small arrays.
 #include "sampler/effects.h"
+#include "sampler/effects_internal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -213,6 +215,37 @@ TEST(ShelvingFilters, HighShelfFeedsTheClampedValueBack) {
   EXPECT_EQ(out.back(), 32767);
 }
 
+// The defining eight passes over reals, each a whole recurrence and then a whole correction.
+std::vector<double> DefinedLowShelfPasses(const Samples& src, double a) {
+  const size_t L = src.size();
+  std::vector<double> P(src.begin(), src.end()), Q(L);
+  for (int pass = 0; pass < 8; ++pass) {
+    for (size_t n = 0; n < L; ++n) Q[n] = n == 0 ? (1 - a) * P[0] : (1 - a) * P[n] + a * Q[n - 1];
+    if (a != 0)
+      for (size_t n = 0; n < L; ++n) Q[n] = (Q[n] - (1 - a) * P[n] / (a + 1)) * (a + 1) / (2 * a);
+    P = Q;
+  }
+  return P;
+}
+
+// Both ways of running the passes give the defined reals to the bit, through the wavefront's
+// start and end (lengths around the eight lanes) and for factors beyond the panel's range.
+TEST(ShelvingFilters, LowShelfPassesGiveExactlyTheDefinedReals) {
+  for (int L : {1, 2, 7, 8, 9, 500}) {
+    for (double x : {1 / 255.0, 0.3, 127 / 255.0, 254 / 255.0, 3.0}) {
+      SCOPED_TRACE(testing::Message() << "L " << L << " x " << x);
+      const double a = 1 - (1 - x) * (1 - x);
+      const Samples src = TestSignal(L, L);
+      const std::vector<double> want = DefinedLowShelfPasses(src, a);
+      std::vector<double> ordered(src.begin(), src.end()), wavefront = ordered;
+      effects_detail::ShelvingPassesInOrder(ordered.data(), L, a);
+      effects_detail::ShelvingPassesWavefront(wavefront.data(), L, a);
+      EXPECT_EQ(ordered, want);
+      EXPECT_EQ(wavefront, want);
+    }
+  }
+}
+
 // ---- resonator, slew compressor, distorter, FM operator ---------------------------------------
 
 TEST(Resonator, DecaysAsTheRecurrenceSaysAndLeavesTheSecondSampleUnclamped) {
@@ -282,20 +315,21 @@ TEST(FmOperator, AdvancesThePhaseByCarrierPlusModulation) {
 
 // ---- FIR filters ----------------------------------------------------------------------------
 
-// The defining sum, term by term, leaving out the terms outside the source.
-Samples DefinedFir(const double kernel[257], const Samples& src) {
+// The defining sum over reals, term by term, leaving out the terms outside the source.
+std::vector<double> DefinedFir(const double kernel[257], const Samples& src) {
   const int L = static_cast<int>(src.size());
-  Samples out(L);
+  std::vector<double> out(L);
   for (int n = 0; n < L; ++n) {
     double y = 0;
     for (int j = -128; j <= 128; ++j)
       if (n + j >= 0 && n + j < L) y += kernel[128 + j] * src[n + j];
-    y = y < -32767 ? -32767 : y > 32767 ? 32767 : y;
-    out[n] = static_cast<int16_t>(y);
+    out[n] = y;
   }
   return out;
 }
 
+// The blocked sums (the machine's fastest path and the portable one) are the defined sums to the
+// bit, and the effects store them clamped and truncated.
 TEST(FirFilters, GiveExactlyTheDefinedSum) {
   struct Case {
     const char* name;
@@ -316,7 +350,13 @@ TEST(FirFilters, GiveExactlyTheDefinedSum) {
       DesignTelvEqKernel(c.gains, kernel);
     else
       DesignHighPassKernel(c.hz, kernel);
-    Samples src = TestSignal(c.L, 7);
+    const Samples src = TestSignal(c.L, 7);
+    const std::vector<double> want = DefinedFir(kernel, src);
+    for (bool portable : {false, true}) {
+      std::vector<double> got(c.L);
+      effects_detail::FirSums(kernel, src.data(), c.L, got.data(), portable);
+      EXPECT_EQ(got, want) << (portable ? "portable" : "fastest");
+    }
     const Samples out = Apply(
         [&](auto s, auto d, int L) {
           if (c.eq)
@@ -325,7 +365,8 @@ TEST(FirFilters, GiveExactlyTheDefinedSum) {
             qor_HP_Filter(s, d, L, c.hz);
         },
         src);
-    EXPECT_EQ(out, DefinedFir(kernel, src));
+    for (int n = 0; n < c.L; ++n)
+      ASSERT_EQ(out[n], static_cast<int16_t>(std::clamp(want[n], -32767.0, 32767.0))) << n;
   }
 }
 
