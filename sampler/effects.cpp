@@ -238,10 +238,18 @@ void qor_LP_Filter2(const int16_t* src, int16_t* dst, int L, double cutoff, doub
   if (L <= 0) return;
   constexpr double kPiBy32 = kPi / 32.0;
   const double ph = phaze / 255.0;
+  // The cost is std::pow and std::sin per sample. Where the result cannot change it is spared:
+  // equal speeds give the two sweeps the same sine, and an amplitude of 0 leaves F or Q at its
+  // fixed value (0 times a finite sine adds nothing).
+  const bool sameSweep = cutoffSpd == resoSpd;
+  const double fixedF = std::pow(0.5, (128.0 - cutoff) / 16.0);
+  const double fixedQ = std::pow(0.5, (resonance + 24.0) / 16.0);
   const auto coefficients = [&](int n, double& F, double& Q) {
     const double m = static_cast<double>(n) / L;
-    F = std::pow(0.5, ((128.0 - cutoff) + cutoffAmp * std::sin(ph + cutoffSpd * m * kPiBy32) / 2.0) / 16.0);
-    Q = std::pow(0.5, (resonance + resoAmp * std::sin(ph + resoSpd * m * kPiBy32) / 2.0 + 24.0) / 16.0);
+    const double sc = std::sin(ph + cutoffSpd * m * kPiBy32);
+    const double sr = sameSweep ? sc : std::sin(ph + resoSpd * m * kPiBy32);
+    F = cutoffAmp == 0.0 ? fixedF : std::pow(0.5, ((128.0 - cutoff) + cutoffAmp * sc / 2.0) / 16.0);
+    Q = resoAmp == 0.0 ? fixedQ : std::pow(0.5, (resonance + resoAmp * sr / 2.0 + 24.0) / 16.0);
   };
   double F, Q;
   coefficients(0, F, Q);
