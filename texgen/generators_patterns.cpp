@@ -1,0 +1,372 @@
+// Procedural pattern generators: cells, plasma, checkerboard, the two fractals, the fern, clouds
+// and the row gradient.
+//
+// Precision is part of each definition (which values are single precision, what is accumulated
+// step by step), because the intro player recomputes the same pictures. Per-column and per-row
+// terms are computed once into tables in the scratch buffer: the same operations on the same
+// values, so the pictures are unchanged, and the rows can then be shared out to threads.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/runtime_random.h"
+#include "texgen/generators.h"
+
+namespace terra {
+
+namespace {
+
+constexpr double D = 0.017453292519943295;  // pi / 180
+constexpr double kPi = 3.141592653589793;
+
+inline void PutRgb(uint32_t& px, uint32_t r, uint32_t g, uint32_t b) { px = WithRgb(px, r, g, b); }
+inline void PutGrey(uint32_t& px, uint32_t v) { px = WithRgb(px, v, v, v); }
+
+void ClearRgb(uint32_t* L, int S) {
+  const int64_t n = int64_t{S} * S;
+  for (int64_t i = 0; i < n; ++i) L[i] &= 0xFF000000u;
+}
+
+// Arrays handed out from the scratch buffer after its base, for tables that live only while one
+// operation runs. Take returns nullptr when the scratch space is too small.
+class ScratchArena {
+ public:
+  explicit ScratchArena(const TextureWorkspace& ws)
+      : next_(reinterpret_cast<uint8_t*>(ScratchBase(ws))),
+        end_(next_ + (ws.scratchBlock ? ScratchPixelsAfterBase(ws) * 4 : 0)) {}
+  template <class T>
+  T* Take(int64_t count) {
+    if (!next_ || count < 0) return nullptr;
+    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(next_) + 15) & ~uintptr_t{15};
+    uint8_t* start = reinterpret_cast<uint8_t*>(aligned);
+    if (start > end_ || static_cast<uint64_t>(count) * sizeof(T) > static_cast<uint64_t>(end_ - start))
+      return nullptr;
+    next_ = start + count * sizeof(T);
+    return reinterpret_cast<T*>(start);
+  }
+
+ private:
+  uint8_t* next_;
+  uint8_t* end_;
+};
+
+// trunc of a real limited to 0..S; reals beyond the int64 range or NaN become the nearer end.
+inline int64_t TruncClamp(double v, int64_t S) {
+  if (!(v > 0)) return 0;
+  if (v >= static_cast<double>(S)) return S;
+  return static_cast<int64_t>(v);
+}
+
+}  // namespace
+
+// ---- Cells -------------------------------------------------------------------------------------
+
+void Cells(TextureOpContext& c) {
+  const int64_t S = c.size;
+  uint32_t* L = c.target;
+  const int64_t sharp = int64_t{c.p[2]} * 256 / S;
+  const int64_t cells = c.p[3] / 8;
+  const double spread = static_cast<double>(int64_t{c.p[1]} * S / 256);
+  const int64_t seedStep = int64_t{c.p[0]} + 1222;
+  auto coordinate = [&](int64_t k) {
+    return spread * std::sin(static_cast<double>(k * seedStep / 50) * D);
+  };
+
+  for (int64_t i = 0; i < S * S; ++i) PutGrey(L[i], 255);
+
+  // 255 * 32 = 8160: at distance R the shade reaches 255.
+  const int64_t R = sharp > 10 ? 8160 / sharp : S;
+  const double Rd = static_cast<double>(R);
+  for (int64_t i = 0; i < cells; ++i) {
+    double cy = static_cast<double>(S / 2) - coordinate(i);
+    double cx = static_cast<double>(S / 2) - coordinate(i + 4);
+    // The wrap steps by S - 1, not S, as the pattern was defined.
+    if (cy > S - 1) cy -= S - 1;
+    if (cy < 0) cy += S - 1;
+    if (cx > S - 1) cx -= S - 1;
+    if (cx < 0) cx += S - 1;
+    const int64_t yEnd = TruncClamp(cy + Rd, S);
+    for (int64_t y = TruncClamp(cy - Rd, S); y < yEnd; ++y) {
+      const double t = static_cast<double>(y) - cy + 1;  // the row distance carries +1
+      // |t| <= R for every row of the loop; the guard only keeps sqrt away from rounding dust.
+      const int64_t w = static_cast<int64_t>(std::sqrt(std::max(0.0, Rd * Rd - t * t)));
+      const int64_t xFirst = std::clamp<int64_t>(static_cast<int64_t>(cx - w) + 1, 0, S);
+      const int64_t xLast = std::min(TruncClamp(cx + w, S), S - 1);
+      uint32_t* row = L + y * S;
+      for (int64_t x = xFirst; x <= xLast; ++x) {
+        const double dx = static_cast<double>(x) - cx;
+        const int64_t v = static_cast<int64_t>(std::sqrt(dx * dx + t * t) * static_cast<double>(sharp));
+        // Only the low bits of the shifted distance count, so far pixels wrap to dark shades.
+        const int64_t q = ((v % 65536) >> 5) % 256;
+        const int64_t shade = std::min<int64_t>(Blue(row[x]), q);
+        PutGrey(row[x], static_cast<uint32_t>(shade) & 0xFF);
+      }
+    }
+  }
+}
+
+// ---- Plasm -------------------------------------------------------------------------------------
+
+void Plasm(TextureOpContext& c) {
+  const int S = c.size;
+  ScratchArena arena(c.ws);
+  double* column = arena.Take<double>(S);
+  double* row = arena.Take<double>(S);
+  if (!column || !row) return;
+  const float f1 = static_cast<float>(c.p[0] / 64.0);
+  const float f3 = static_cast<float>(c.p[2] / 64.0);
+  const double w = 2 * kPi / S;
+  // The counters run down from S: column x uses S - x, row y uses S - y.
+  for (int i = 0; i < S; ++i) {
+    column[i] = std::sin((f1 * static_cast<double>(S - i) + c.p[1]) * w) * 63.5;
+    row[i] = std::sin((f3 * static_cast<double>(S - i) + c.p[3]) * w) * 63.5;
+  }
+  uint32_t* L = c.target;
+  for (int y = 0; y < S; ++y) {
+    uint32_t* out = L + int64_t{y} * S;
+    for (int x = 0; x < S; ++x) {
+      const double v = std::nearbyint(column[x] + row[y] + 127);  // ties to even
+      PutGrey(out[x], static_cast<uint32_t>(static_cast<int64_t>(v)) & 0xFF);
+    }
+  }
+}
+
+// ---- ChessField --------------------------------------------------------------------------------
+
+void ChessField(TextureOpContext& c) {
+  const int64_t S = c.size;
+  const int64_t cw = std::clamp<int64_t>(S * (int64_t{c.p[0]} + 1) / 256, 1, S);
+  const int64_t ch = std::clamp<int64_t>(S * (int64_t{c.p[1]} + 1) / 256, 1, S);
+  uint32_t* L = c.target;
+  for (int64_t y = 0; y < S; ++y) {
+    const int64_t rowParity = (y / ch) & 1;
+    uint32_t* out = L + y * S;
+    // Runs of cw pixels share a colour; pixel (0, 0) is black.
+    for (int64_t x0 = 0; x0 < S; x0 += cw) {
+      const uint32_t v = (((x0 / cw) & 1) ^ rowParity) ? 0x00FFFFFFu : 0u;
+      const int64_t x1 = std::min(S, x0 + cw);
+      for (int64_t x = x0; x < x1; ++x) out[x] = (out[x] & 0xFF000000u) | v;
+    }
+  }
+}
+
+// ---- Mandelbrot and Julia ----------------------------------------------------------------------
+
+void Mandelbrot(TextureOpContext& c) {
+  const int S = c.size;
+  ScratchArena arena(c.ws);
+  float* columnX = arena.Take<float>(S);
+  float* rowY = arena.Take<float>(S);
+  if (!columnX || !rowY) return;
+  const double x0 = c.p[0] * 10 * 0.000125 - 0.777;
+  const double y0 = c.p[2] * 10 * 0.000125 - 0.777;
+  const float dx = static_cast<float>(c.p[1] * 10 * 0.000125 / S);
+  const float dy = static_cast<float>(c.p[3] * 10 * 0.000125 / S);
+  // Rows accumulate in double and are passed on as single precision; columns accumulate in
+  // single precision.
+  double accY = y0;
+  float accX = static_cast<float>(x0);
+  for (int i = 0; i < S; ++i) {
+    rowY[i] = static_cast<float>(accY);
+    accY += dy;
+    columnX[i] = accX;
+    accX += dx;
+  }
+  uint32_t* L = c.target;
+  ForRowBands(S, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const double ci = rowY[y];
+      uint32_t* out = L + int64_t{y} * S;
+      for (int x = 0; x < S; ++x) {
+        const float cr = columnX[x];
+        float zr = cr;  // the real part is kept in single precision
+        double zi = ci;
+        int count = 255;
+        for (int i = 0; i < 256; ++i) {
+          const double r = zr;
+          if (r * r + zi * zi > 16) {
+            count = i;
+            break;
+          }
+          zr = static_cast<float>(r * r - zi * zi + cr);
+          zi = 2 * r * zi + ci;
+        }
+        PutGrey(out[x], static_cast<uint32_t>(count));
+      }
+    }
+  });
+}
+
+void Julia(TextureOpContext& c) {
+  const int S = c.size;
+  const float cr = static_cast<float>(-c.p[0] * 20 * 0.000125);
+  const float ci = static_cast<float>(-c.p[1] * 20 * 0.000125);
+  const double perStep = 1.0f / 120;  // single precision 1/120
+  uint32_t* L = c.target;
+  ForRowBands(S, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      uint32_t* out = L + int64_t{y} * S;
+      const float startI = static_cast<float>(static_cast<double>(y) / S);
+      for (int x = 0; x < S; ++x) {
+        float zr = static_cast<float>(static_cast<double>(x) / S);
+        float zi = startI;
+        int f = 120;
+        double e = 1;
+        while (e < 4 && f > 0) {
+          const double r = zr, i = zi;
+          e = r * r + i * i;  // of z before the step
+          zr = static_cast<float>(r * r - i * i + cr);
+          zi = static_cast<float>(2 * r * i + ci);
+          --f;
+        }
+        const int64_t shade = 255 - static_cast<int64_t>(f * perStep * 255);
+        PutGrey(out[x], static_cast<uint32_t>(std::clamp<int64_t>(shade, 0, 255)));
+      }
+    }
+  });
+}
+
+// ---- List: the fern ----------------------------------------------------------------------------
+
+namespace {
+
+// (a, b, c, d, e) maps (u, v) to (d*u + c*v + e, b*u + a*v).
+struct FernTransform {
+  double a, b, c, d, e;
+};
+
+}  // namespace
+
+void List(TextureOpContext& c) {
+  const int64_t S = c.size;
+  uint32_t* L = c.target;
+  ClearRgb(L, c.size);
+  srand_rt(0);
+
+  const double sx = static_cast<double>(27 * S / 256), ox = static_cast<double>(113 * S / 256);
+  const double sy = static_cast<double>(18 * S / 256), oy = static_cast<double>(24 * S / 256);
+  FernTransform t[4] = {{0, 0, 0, 0.16, 0},
+                        {0.85, 0.04, -0.04, 0.85, 1.6},
+                        {0.2, -0.26, 0.23, 0.22, 1.6},
+                        {-0.15, 0.28, 0.26, 0.24, 0.44}};
+  auto q = [&](int k) { return (c.p[k] - 128) / 128.0; };
+  switch (c.p[0]) {
+    case 2: t[0] = {q(2), q(3), q(4), q(5), q(6)}; break;
+    case 0: t[1] = {q(2), q(3), q(4), q(5), (c.p[6] - 128) / 64.0}; break;
+    case 1:
+      t[2] = {q(2), q(3), q(4), q(5), q(6)};
+      t[3] = {-q(2), -q(3), q(4), q(5), -q(6)};
+      break;
+    default: break;  // the standard fern
+  }
+
+  const int64_t steps = int64_t{c.p[1]} * 1000 - 1;
+  double u = 0, v = 0;
+  const double limit = static_cast<double>(S);
+  for (int64_t n = 0; n < steps; ++n) {
+    const double r = rand_rt() / 32768.0;
+    const FernTransform& m = r <= 0.1 ? t[0] : r <= 0.86 ? t[1] : r <= 0.93 ? t[2] : t[3];
+    const double nu = m.d * u + m.c * v + m.e;
+    v = m.b * u + m.a * v;
+    u = nu;
+    // 0 < trunc(w) < S is 1 <= w < S; comparing the reals first keeps points that ran off to
+    // infinity (possible with own coefficients) away from the integer conversion.
+    const double col = sx * v + ox, row = sy * u + oy;
+    if (col >= 1 && col < limit && row >= 1 && row < limit)
+      PutGrey(L[static_cast<int64_t>(col) + static_cast<int64_t>(row) * S], 255);
+  }
+}
+
+// ---- Clouds ------------------------------------------------------------------------------------
+
+void Clouds(TextureOpContext& c) {
+  const int S = c.size;
+  uint32_t* L = c.target;
+  ClearRgb(L, S);
+  srand_rt(c.p[1] == 1 ? 255 : static_cast<uint32_t>(c.p[1]));  // seed 1 would repeat seed 255
+
+  // The noise table is filled in order first, so the rows below can run on any thread.
+  ScratchArena arena(c.ws);
+  const int64_t tableBytes = (int64_t{S} + 256) * (int64_t{S} + 256);
+  uint8_t* noise = arena.Take<uint8_t>(tableBytes);
+  if (!noise) return;
+  for (int64_t i = 0; i < tableBytes; ++i) noise[i] = static_cast<uint8_t>((rand_rt() + 47) % 256);
+
+  const double E = c.p[2];
+  if (E <= 1) return;
+  const int h = S / 2;
+  const int64_t scale = 2 * int64_t{c.p[0]} + 16;
+
+  // Octaves k = 1, 2, 4, ...: the first always runs, the next only while 2k < E.
+  constexpr int kMaxOctaves = 31;
+  int64_t ks[kMaxOctaves];
+  int octaves = 0;
+  for (int64_t k = 1; octaves < kMaxOctaves; k *= 2) {
+    ks[octaves++] = k;
+    if (!(2 * k < E)) break;
+  }
+
+  // Per octave and column: the integer and fractional parts of U; per row the same for V.
+  int32_t* iu = arena.Take<int32_t>(int64_t{octaves} * S);
+  float* fu = arena.Take<float>(int64_t{octaves} * S);
+  int32_t* iv = arena.Take<int32_t>(int64_t{octaves} * S);
+  float* fv = arena.Take<float>(int64_t{octaves} * S);
+  if (!iu || !fu || !iv || !fv) return;
+  for (int o = 0; o < octaves; ++o) {
+    const double H = std::max(1.0, static_cast<double>(ks[o] * scale) / E);
+    for (int i = 0; i < S; ++i) {
+      const float U = static_cast<float>((i - h) / H + h + static_cast<double>(ks[o]));
+      const int32_t whole = static_cast<int32_t>(U);
+      iu[o * S + i] = whole;
+      fu[o * S + i] = U - static_cast<float>(whole);
+      iv[o * S + i] = whole;  // V has the same form as U
+      fv[o * S + i] = U - static_cast<float>(whole);
+    }
+  }
+  // Every U lies in k .. S + k with k <= 2^(octaves-1); the table must hold row and column
+  // iu + 1 of the last octave. With the slider ranges (detail <= 255, so k <= 128) it always does.
+  const int64_t maxIndex = (int64_t{iv[(octaves - 1) * S + S - 1]} + 1) * S + iu[(octaves - 1) * S + S - 1] + 1;
+  if (maxIndex >= tableBytes) return;
+
+  ForRowBands(S, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      uint32_t* out = L + int64_t{y} * S;
+      for (int x = 0; x < S; ++x) {
+        double sum = 0;
+        for (int o = 0; o < octaves; ++o) {
+          const uint8_t* n0 = noise + int64_t{iv[o * S + y]} * S + iu[o * S + x];
+          const uint8_t* n1 = n0 + S;
+          const double gu = fu[o * S + x], gv = fv[o * S + y];
+          const int64_t A = static_cast<int64_t>(n0[0] * (1 - gu) + n0[1] * gu) % 256;
+          const int64_t B = static_cast<int64_t>(n1[0] * (1 - gu) + n1[1] * gu) % 256;
+          const int64_t Q = static_cast<int64_t>(A * (1 - gv) + B * gv);
+          sum = sum + static_cast<double>(Q * (ks[o] + 2)) / E;
+        }
+        PutGrey(out[x], static_cast<uint32_t>(std::min<int64_t>(static_cast<int64_t>(sum), 255)));
+      }
+    }
+  });
+}
+
+// ---- LGradient ---------------------------------------------------------------------------------
+
+void LGradient(TextureOpContext& c) {
+  const int S = c.size;
+  uint32_t* L = c.target;
+  for (int y = 0; y < S; ++y) {
+    const double t = static_cast<double>(y) / S;
+    const auto mix = [t](int32_t end, int32_t start) {
+      return static_cast<int64_t>((1 - t) * start + t * end);
+    };
+    const uint32_t red = static_cast<uint32_t>(mix(c.p[0], c.p[3]));
+    const uint32_t green = static_cast<uint32_t>(mix(c.p[1], c.p[4]));
+    const uint32_t blue = static_cast<uint32_t>(mix(c.p[2], c.p[5]));
+    // A value above 255 spills into the next byte up; nothing reaches alpha.
+    const uint32_t colour = ((red << 16) | (green << 8) | blue) & 0x00FFFFFFu;
+    uint32_t* out = L + int64_t{y} * S;
+    for (int x = 0; x < S; ++x) out[x] = (out[x] & 0xFF000000u) | colour;
+  }
+}
+
+}  // namespace terra
