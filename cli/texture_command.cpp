@@ -60,6 +60,8 @@ int TextureCommand(const Args& args) {
   if (!r.ok) return Fail(input + ": " + r.error);
   RunTexture(ws);
   WarnAboutRun(ws.lastRun);
+  if (!ws.loadTgaWarning.empty())
+    std::fprintf(stderr, "terramolder-cli: warning: %s\n", ws.loadTgaWarning.c_str());
 
   int layer = ws.uploadLayer;
   if (const std::string* l = o.Get("--layer")) {

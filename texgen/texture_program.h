@@ -192,6 +192,9 @@ struct TextureWorkspace {
   // then programFolder.
   std::string sourceFolder;
   std::string programFolder;
+  // LoadTGA leaves its layer as it is when its picture file is missing or unusable; the first
+  // such problem is kept here (until a front end clears it) so that it can be shown once.
+  std::string loadTgaWarning;
 
   TexturePanel panel;
   TextureHooks hooks;
