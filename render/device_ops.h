@@ -133,7 +133,7 @@ enum class TextureStageState : uint32_t {
   TexCoordIndex = 11,
   TextureTransformFlags = 24,
 };
-enum TextureOp : uint32_t {
+enum TextureStageOp : uint32_t {
   kTopDisable = 1,
   kTopSelectArg1 = 2,
   kTopSelectArg2 = 3,

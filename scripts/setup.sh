@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev
   sox imagemagick
+  libegl-dev libgl1-mesa-dev libgl1-mesa-dri
 )
 
 missing=()
