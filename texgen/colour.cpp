@@ -170,11 +170,13 @@ void ScaleColor(TextureOpContext& c) {
 
 void SinColor(TextureOpContext& c) {
   // The fold depends on the byte value alone, so each channel is a 256-entry table of exactly the
-  // per-pixel expression. The product is an integer; the division by 524288 is real.
+  // per-pixel expression. The product is an integer; the division by 524288 is real (an integer
+  // quotient would leave only a handful of levels per channel).
   auto table = [&](int32_t freq, uint8_t out[256]) {
     for (int v = 0; v < 256; ++v) {
-      const int64_t product = int64_t{freq} * v * c.p[3];
-      const double s = std::sin(static_cast<double>(product) / 524288) * 127 + 128;
+      // Formed in reals, the product is exact for every slider value and cannot overflow.
+      const double product = static_cast<double>(freq) * v * c.p[3];
+      const double s = std::sin(product / 524288) * 127 + 128;
       out[v] = static_cast<uint8_t>(static_cast<int>(s));  // 1..255: trunc fits a byte
     }
   };

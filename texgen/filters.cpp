@@ -121,9 +121,11 @@ void RotorZoomTransform(const uint32_t* source, uint32_t* target, int size, cons
   const int64_t S = size;
   const int64_t h = S / 2;
   const int64_t t1 = -(255 - int64_t{p[0]}) * S / 256;
-  const int64_t u = (-h - t1) * p[3] / 64;
+  // U and V in reals: exact (and truncated like the integer quotient) wherever the product has
+  // fewer than 53 bits, which covers every slider value; wider zooms cannot overflow.
+  const double u = std::trunc(static_cast<double>(-h - t1) * p[3] / 64);
   const int64_t t2 = -(255 - int64_t{p[1]}) * S / 256;
-  const int64_t v = (-h - t2) * p[3] / 64;
+  const double v = std::trunc(static_cast<double>(-h - t2) * p[3] / 64);
   const double a = p[2] * 1.40625;
   const double theta = a * K;
   const double theta2 = (a - 45) * K;
@@ -581,40 +583,95 @@ void RadialPShift(TextureOpContext& c) {
 
 namespace {
 
-// The nine samples of one colour byte: TL TM TR / ML MM MR / BL BM BR.
-enum { TL, TM, TR, ML, MM, MR, BL, BM, BR };
+#if defined(__SSE2__)
+// Unsigned byte comparisons and selection on 16 bytes at a time.
+inline __m128i LessEq(__m128i a, __m128i b) { return _mm_cmpeq_epi8(_mm_max_epu8(a, b), b); }
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+#define TM_NEIGHBOUR_VEC 1
+#endif
 
+// Each kernel maps the nine samples of one colour byte (TL TM TR / ML MM MR / BL BM BR) to the
+// new byte. They are written without branches so that the row loop below runs on whole vectors.
 struct DilateKernel {
-  static uint32_t Byte(const uint32_t s[9]) { return *std::max_element(s, s + 9); }
+  uint8_t operator()(int tl, int tm, int tr, int ml, int mm, int mr, int bl, int bm, int br) const {
+    return static_cast<uint8_t>(
+        std::max(std::max(std::max(tl, tm), std::max(tr, ml)), std::max(std::max(mm, mr), std::max(std::max(bl, bm), br))));
+  }
+#if TM_NEIGHBOUR_VEC
+  __m128i Vec(const __m128i s[9]) const {
+    __m128i v = s[0];
+    for (int k = 1; k < 9; ++k) v = _mm_max_epu8(v, s[k]);
+    return v;
+  }
+#endif
 };
 struct ErodeKernel {
-  static uint32_t Byte(const uint32_t s[9]) { return *std::min_element(s, s + 9); }
+  uint8_t operator()(int tl, int tm, int tr, int ml, int mm, int mr, int bl, int bm, int br) const {
+    return static_cast<uint8_t>(
+        std::min(std::min(std::min(tl, tm), std::min(tr, ml)), std::min(std::min(mm, mr), std::min(std::min(bl, bm), br))));
+  }
+#if TM_NEIGHBOUR_VEC
+  __m128i Vec(const __m128i s[9]) const {
+    __m128i v = s[0];
+    for (int k = 1; k < 9; ++k) v = _mm_min_epu8(v, s[k]);
+    return v;
+  }
+#endif
 };
 struct MedianKernel {
-  // Not a true median: a five-slot list fed in a fixed order, as the operation is defined.
-  static uint32_t Byte(const uint32_t s[9]) {
-    uint32_t t0 = s[TL], t1 = 0, t3 = 0, t4 = 0;
+  // Not a true median: a five-slot list t0..t4 (all 0, then t0 = TL) offered the other eight
+  // samples in a fixed order, as the operation is defined; t2 is never touched. Offering a:
+  // a <= t4: nothing; else a <= t3: t4 = a; else a > t0: t0 = a; else a > t1: t1 = a;
+  // else t4 = t3, t3 = a.
+  static void Offer(int a, int& t0, int& t1, int& t3, int& t4) {
+    const bool keep = a <= t4;
+    const bool intoT4 = !keep && a <= t3;
+    const bool rest = !keep && !intoT4;
+    const bool intoT0 = rest && a > t0;
+    const bool intoT1 = rest && !intoT0 && a > t1;
+    const bool shift = rest && !intoT0 && !intoT1;
+    t4 = intoT4 ? a : (shift ? t3 : t4);
+    t3 = shift ? a : t3;
+    t0 = intoT0 ? a : t0;
+    t1 = intoT1 ? a : t1;
+  }
+  uint8_t operator()(int tl, int tm, int tr, int ml, int mm, int mr, int bl, int bm, int br) const {
+    int t0 = tl, t1 = 0, t3 = 0, t4 = 0;
+    for (int a : {tm, tr, ml, mm, mr, bl, bm, br}) Offer(a, t0, t1, t3, t4);
+    return static_cast<uint8_t>(t4);
+  }
+#if TM_NEIGHBOUR_VEC
+  // The same offers on 16 bytes: every condition is taken before any slot changes.
+  __m128i Vec(const __m128i s[9]) const {
+    const __m128i ones = _mm_set1_epi8(-1);
+    __m128i t0 = s[0], t1 = _mm_setzero_si128(), t3 = t1, t4 = t1;
     for (int k = 1; k < 9; ++k) {
-      const uint32_t a = s[k];
-      if (a <= t4) {
-      } else if (a <= t3) {
-        t4 = a;
-      } else if (a > t0) {
-        t0 = a;
-      } else if (a > t1) {
-        t1 = a;
-      } else {
-        t4 = t3;
-        t3 = a;
-      }
+      const __m128i a = s[k];
+      const __m128i keep = LessEq(a, t4);
+      const __m128i le3 = LessEq(a, t3);
+      const __m128i intoT4 = _mm_andnot_si128(keep, le3);
+      const __m128i rest = _mm_andnot_si128(_mm_or_si128(keep, le3), ones);
+      const __m128i gt0 = _mm_andnot_si128(LessEq(a, t0), ones);
+      const __m128i gt1 = _mm_andnot_si128(LessEq(a, t1), ones);
+      const __m128i intoT0 = _mm_and_si128(rest, gt0);
+      const __m128i notT0 = _mm_andnot_si128(gt0, rest);
+      const __m128i intoT1 = _mm_and_si128(notT0, gt1);
+      const __m128i shift = _mm_andnot_si128(gt1, notT0);
+      t4 = Select(intoT4, a, Select(shift, t3, t4));
+      t3 = Select(shift, a, t3);
+      t0 = Select(intoT0, a, t0);
+      t1 = Select(intoT1, a, t1);
     }
     return t4;
   }
+#endif
 };
 struct EdgeKernel {
-  static uint32_t Byte(const uint32_t s[9]) {
-    const int v = int(s[TL]) + 2 * int(s[TM]) + int(s[TR]) - int(s[BL]) - 2 * int(s[BM]) - int(s[BR]);
-    return static_cast<uint32_t>(std::min(2 * std::abs(v), 255));
+  uint8_t operator()(int tl, int tm, int tr, int, int, int, int bl, int bm, int br) const {
+    const int v = tl + 2 * tm + tr - bl - 2 * bm - br;
+    return static_cast<uint8_t>(std::min(2 * std::abs(v), 255));
   }
 };
 
@@ -626,49 +683,70 @@ struct RootTable {
     for (int n = 0; n < 65536; ++n) v[n] = static_cast<uint8_t>(std::sqrt(static_cast<double>(n)));
   }
 };
-const RootTable& Roots() {
-  static const RootTable table;
-  return table;
-}
 
 struct EmbossKernel {
-  static uint32_t Byte(const uint32_t s[9]) {
-    const int gx = int(s[TR]) + int(s[MR]) + int(s[BR]) - int(s[BL]) - int(s[ML]) - int(s[TL]) + 128;
-    const int gy = int(s[BL]) + int(s[BM]) + int(s[BR]) - int(s[TR]) - int(s[TM]) - int(s[TL]) + 128;
+  const uint8_t* roots = nullptr;
+  EmbossKernel() {
+    static const RootTable table;
+    roots = table.v;
+  }
+  uint8_t operator()(int tl, int tm, int tr, int ml, int, int mr, int bl, int bm, int br) const {
+    const int gx = tr + mr + br - bl - ml - tl + 128;
+    const int gy = bl + bm + br - tr - tm - tl + 128;
     const int n = gx * gx + gy * gy;
-    return n >= 65536 ? 255 : Roots().v[n];
+    return n >= 65536 ? 255 : roots[n];
   }
 };
 struct SharpenKernel {
-  static uint32_t Byte(const uint32_t s[9]) {
-    const int v = ((5 * int(s[MM])) >> 1) - ((int(s[TM]) + int(s[BM]) + int(s[ML]) + int(s[MR])) >> 2) -
-                  ((int(s[TL]) + int(s[TR]) + int(s[BL]) + int(s[BR])) >> 3);
-    return static_cast<uint32_t>(std::clamp(v, 0, 255));
+  uint8_t operator()(int tl, int tm, int tr, int ml, int mm, int mr, int bl, int bm, int br) const {
+    const int v = ((5 * mm) >> 1) - ((tm + bm + ml + mr) >> 2) - ((tl + tr + bl + br) >> 3);
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
   }
 };
+
+// One pixel with its neighbours' columns given (clamped at the borders by the caller).
+template <class Kernel>
+inline uint32_t NeighbourPixel(const Kernel& k, const uint32_t* rows[3], int xl, int x, int xr) {
+  uint32_t v = rows[1][x] & 0xFF000000u;
+  for (int s = 0; s < 24; s += 8) {
+    auto b = [&](int r, int col) { return static_cast<int>((rows[r][col] >> s) & 0xFF); };
+    v |= uint32_t{k(b(0, xl), b(0, x), b(0, xr), b(1, xl), b(1, x), b(1, xr), b(2, xl), b(2, x), b(2, xr))} << s;
+  }
+  return v;
+}
 
 template <class Kernel>
 void Neighbourhood(TextureOpContext& c) {
   const int S = c.size;
   const uint32_t* P = c.previous;
   uint32_t* L = c.target;
+  const Kernel k;
   for (int y = 0; y < S; ++y) {
     const uint32_t* rows[3] = {P + int64_t{std::max(y - 1, 0)} * S, P + int64_t{y} * S,
                                P + int64_t{std::min(y + 1, S - 1)} * S};
     uint32_t* out = L + int64_t{y} * S;
-    for (int x = 0; x < S; ++x) {
-      const int cols[3] = {std::max(x - 1, 0), x, std::min(x + 1, S - 1)};
-      uint32_t px[9];
-      for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 3; ++k) px[r * 3 + k] = rows[r][cols[k]];
-      uint32_t v = px[MM] & 0xFF000000u;
-      for (int s = 0; s < 24; s += 8) {
-        uint32_t b[9];
-        for (int k = 0; k < 9; ++k) b[k] = (px[k] >> s) & 0xFF;
-        v |= Kernel::Byte(b) << s;
+    out[0] = NeighbourPixel(k, rows, 0, 0, std::min(1, S - 1));
+    if (S > 1) out[S - 1] = NeighbourPixel(k, rows, S - 2, S - 1, S - 1);
+    // The inner columns byte by byte, alpha bytes included; alpha is put back afterwards.
+    const uint8_t* u = reinterpret_cast<const uint8_t*>(rows[0]);
+    const uint8_t* m = reinterpret_cast<const uint8_t*>(rows[1]);
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(rows[2]);
+    uint8_t* __restrict o = reinterpret_cast<uint8_t*>(out);
+    const int64_t end = 4 * int64_t{S - 1};
+    int64_t i = 4;
+#if TM_NEIGHBOUR_VEC
+    if constexpr (requires(const __m128i* v) { k.Vec(v); }) {
+      auto at = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+      for (; i + 16 <= end; i += 16) {
+        const __m128i v[9] = {at(u + i - 4), at(u + i), at(u + i + 4), at(m + i - 4), at(m + i),
+                              at(m + i + 4), at(d + i - 4), at(d + i), at(d + i + 4)};
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), k.Vec(v));
       }
-      out[x] = v;
     }
+#endif
+    for (; i < end; ++i)
+      o[i] = k(u[i - 4], u[i], u[i + 4], m[i - 4], m[i], m[i + 4], d[i - 4], d[i], d[i + 4]);
+    for (int x = 1; x < S - 1; ++x) out[x] = (out[x] & 0x00FFFFFFu) | (rows[1][x] & 0xFF000000u);
   }
 }
 

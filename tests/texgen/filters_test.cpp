@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/image_file.h"
 #include "texgen/filters.h"
 #include "texture_fixture.h"
 
@@ -488,6 +489,28 @@ TEST(FilterSafety, ExtremeParametersStayInsideTheLayers) {
       EXPECT_EQ(Copy(f, 1), below);
     }
   }
+}
+
+
+// ---- the command-line tool -------------------------------------------------------------------
+
+TEST(FiltersCli, RendersAProgramUsingEveryFilterAndColourOperation) {
+  const std::string dir = test::TempFolder("filters-cli");
+  std::string out;
+  ASSERT_EQ(test::RunShell(test::CliPath() + " texture " + test::SourcePath("tests/fixtures/filters_all.ttx") +
+                               " --alpha -o " + dir + "all.png", &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("34 command(s)"), std::string::npos) << out;
+  EXPECT_EQ(out.find("not available"), std::string::npos) << out;  // every keyword is bound
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  ASSERT_EQ(ReadPng(dir + "all.png", w, h, rgba), "");
+  ASSERT_EQ(w, 64);
+  // The program ends with Clear, Invert, ScaleColor(64, 128, 32), ClearAlfa.
+  const uint8_t want[4] = {127, 255, 63, 255};
+  for (int i : {0, 1000, 64 * 64 - 1})
+    for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(rgba[static_cast<size_t>(i) * 4 + ch], want[ch]) << i;
 }
 
 }  // namespace

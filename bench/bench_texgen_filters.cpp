@@ -1,0 +1,105 @@
+// Every filter, distortion, colour and layer operation at 256² and 1024², beside the interpreter's
+// plain layer copy (a memcpy of S*S*4 bytes) of the same size. Rates are in megapixels per
+// second ("Mpx/s"); the blurs count one layer per pass, so their rates are per pass.
+//
+// Each operation runs as the interpreter would call it, as command 3 of a program: layers 1 and 2
+// hold noise (layer 1 is the map and mixing layer), the target is layer 3, the parameters are the
+// operation table's defaults. An operation that works in place on its target runs again over its
+// own result each iteration; none of them costs more or less for that.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/page_block.h"
+#include "texgen/texture_program.h"
+
+namespace {
+
+using namespace terra;
+
+struct Bench {
+  PageBlock layers{kLayerStackBytes};
+  PageBlock scratch{kScratchBufferBytes};
+  std::unique_ptr<TextureWorkspace> ws = std::make_unique<TextureWorkspace>();
+  int size;
+  explicit Bench(int s) : size(s) {
+    ws->layerBlock = layers.data();
+    ws->layerBlockBytes = layers.size();
+    ws->scratchBlock = scratch.data();
+    ws->scratchBlockBytes = scratch.size();
+    EmptyAllSlots(*ws);
+    ws->currentSize = size;
+    ws->currentStep = 3;
+    uint32_t seed = 12345;
+    for (int k = 0; k <= 3; ++k) {
+      uint32_t* l = LayerPixels(*ws, size, k);
+      for (int i = 0; i < size * size; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        l[i] = seed ^ (seed >> 15);
+      }
+    }
+  }
+};
+
+void SetRate(benchmark::State& state, int size, int passes) {
+  const double pixels = static_cast<double>(size) * size * passes;
+  state.counters["Mpx/s"] =
+      benchmark::Counter(pixels * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pixels) * 4);
+}
+
+void BM_LayerCopy(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  Bench b(size);
+  const size_t bytes = size_t(size) * size * 4;
+  for (auto _ : state) {
+    std::memcpy(LayerPixels(*b.ws, size, 3), LayerPixels(*b.ws, size, 2), bytes);
+    benchmark::ClobberMemory();
+  }
+  SetRate(state, size, 1);
+}
+
+void BM_Operation(benchmark::State& state, int op, int passes) {
+  const int size = static_cast<int>(state.range(0));
+  Bench b(size);
+  const TextureOperation& e = OperationEntry(op);
+  int32_t p[7] = {};
+  for (int k = 0; k < e.parameterCount; ++k) p[k] = e.defaults[k];
+  if (passes > 0) p[0] = passes;
+  TextureOpFn fn = OperationFunction(op);
+  TextureOpContext c{*b.ws, size, 3, LayerPixels(*b.ws, size, 3), LayerPixels(*b.ws, size, 2), p, "", ""};
+  for (auto _ : state) {
+    fn(c);
+    benchmark::ClobberMemory();
+  }
+  SetRate(state, size, passes > 0 ? passes : 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("LayerCopy", BM_LayerCopy)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+  const int blurs[] = {kOpBlur, kOpMotionBlur, kOpRadialBlur};
+  for (int op = 0; op < kTextureOperationCount; ++op) {
+    if (op <= kOpEmpty || IsHeading(op) || op > kOpSinColor || !OperationFunction(op)) continue;
+    const std::string name = OperationEntry(op).name;
+    const bool blur = std::find(std::begin(blurs), std::end(blurs), op) != std::end(blurs);
+    if (blur) {
+      // Eight passes: the rate is per pass, the setup of the scratch zones shared out.
+      benchmark::RegisterBenchmark((name + "/8passes").c_str(), BM_Operation, op, 8)
+          ->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+    } else {
+      benchmark::RegisterBenchmark(name.c_str(), BM_Operation, op, 0)
+          ->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
