@@ -276,13 +276,13 @@ void qor_Reverb(const int16_t* src, int16_t* dst, int L, double size, double dec
   const double g = filtration - 0.5;
   const double k = 1.0 - std::abs(std::trunc(g));
   const double d = decay;
-  // Tap lengths in samples; a size of 0 makes every tap read the sample itself and the next one
-  // (beyond the end that reads 0).
-  const double sz = std::trunc(size);
-  const auto taps = [&](double f) {
-    const double t = f * sz;
-    return t > 1e12 ? int64_t{1'000'000'000'000} : t < -1e12 ? int64_t{-1'000'000'000'000}
-                                                             : static_cast<int64_t>(t);
+  // Tap lengths in samples. A size of 0 makes every tap read the sample itself and the next one
+  // (past the end that reads 0); sizes far beyond any sample, or no number at all, only need
+  // lengths that stay integers.
+  const auto taps = [&](double f) -> int64_t {
+    const double t = f * std::trunc(size);
+    if (t >= -1e12 && t <= 1e12) return static_cast<int64_t>(t);
+    return t < 0 ? int64_t{-1'000'000'000'000} : int64_t{1'000'000'000'000};
   };
   const int64_t d441 = taps(441), d377 = taps(377), d230 = taps(230), d192 = taps(192);
   const auto tap = [&](int64_t n, int64_t D) { return g * At(y, n - D + 1, L) + k * At(y, n - D, L); };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -137,6 +138,35 @@ TEST(RunEffectStage, ReadsAndWritesOnlyTheAreas) {
     for (int i = 0; i < kGuard; ++i) {
       ASSERT_EQ(a[i], 4321);
       ASSERT_EQ(a[kGuard + L + i], 4321);
+    }
+  }
+}
+
+// Parameters come from sample files unchecked: values far outside the panel's ranges must still
+// keep every effect inside its areas. (The chorus's voice count is kept moderate: its cost grows
+// with it.)
+TEST(RunEffectStage, ParametersOutsideTheRangesStayInsideTheAreas) {
+  struct Case {
+    const char* name;
+    int32_t value;
+  };
+  const Case cases[] = {{"largest", INT32_MAX}, {"smallest", INT32_MIN}, {"minus one", -1}, {"large", 100000}};
+  constexpr int L = 64, kGuard = 64;
+  const Samples signal = TestSignal(L);
+  Samples src(L + 2 * kGuard, 0);
+  std::copy(signal.begin(), signal.end(), src.begin() + kGuard);
+  for (const Case& c : cases) {
+    for (int code = 29; code <= 42; ++code) {
+      SCOPED_TRACE(testing::Message() << c.name << " code " << code);
+      int32_t p[7];
+      std::fill(p, p + 7, c.value);
+      if (code == 41) p[0] = std::min(c.value, 1000);
+      Samples dst(L + 2 * kGuard, 4321);
+      ASSERT_TRUE(RunEffectStage(code, src.data() + kGuard, dst.data() + kGuard, L, p));
+      for (int i = 0; i < kGuard; ++i) {
+        ASSERT_EQ(dst[i], 4321);
+        ASSERT_EQ(dst[kGuard + L + i], 4321);
+      }
     }
   }
 }
