@@ -477,7 +477,7 @@ void RadialBlur(TextureOpContext& c) {
   uint32_t* Z = ScratchBase(c.ws);
   uint32_t* L = c.target;
   const int ctr = S / 2;
-  const double f = (255 - c.p[1]) / 255.0;
+  const double f = (255 - int64_t{c.p[1]}) / 255.0;
   // The source column for x and the source row for y are the same function of the coordinate;
   // -1 marks a coordinate whose source lies on or beyond the border (the pixel is skipped).
   int32_t src[kMaxSize];
