@@ -1,0 +1,82 @@
+#pragma once
+// The mesh builder: an object's record, primitive formula and modifier stacks become a grid of
+// camera-space points with normals and texture coordinates, cut into a triangle list that the
+// device draws without any further transform. Nothing is kept between objects except the loft
+// tilt and the time speed, as the renderer expects.
+#include <cstdint>
+#include <memory>
+
+#include "geometry/camera.h"
+#include "geometry/modifiers.h"
+#include "geometry/object_record.h"
+#include "render/device_ops.h"  // MeshVertex
+
+namespace terra {
+
+struct TextureWorkspace;
+
+constexpr int kGridVertices = 65536;  // a 255 x 255 grid has 256 x 256 points
+constexpr int kSelectionBytes = 65536;
+// The largest grid of a six-face box: every stored object builds whole.
+constexpr int kVertexCapacity = kMaxGrid * kMaxGrid * 36;
+
+// One grid point: camera-space position and normal in the device's order (x', z', y').
+struct GridVertex {
+  double px, py, pz;
+  double u, v;
+  double nx, ny, nz;
+};
+
+// Where a height-mapped object finds its displacement: the material's map slot and depth. The
+// material table belongs to the renderer, which installs the lookup; without one, every height
+// is 0 and the depth 0.
+struct DisplacementLookup {
+  const void* user = nullptr;
+  void (*get)(const void* user, int material, int32_t* slot, int32_t* depth) = nullptr;
+};
+
+// What one frame gives every build.
+struct MeshEnvironment {
+  double camera[kCameraFields] = {0, 0, 0, 0, 0, 100, 0, 1};  // eye, aim, roll, zoom
+  ViewRotation rotation;  // SetupCamera(camera)
+  int32_t viewMode = 0;   // 0 normal, 1 up view, 2 bottom view
+  double animTime = 0;
+  const TextureWorkspace* textures = nullptr;  // height maps read the slots' device textures
+  DisplacementLookup displacement;
+};
+
+// The camera, its rotation and the view mode of the editing state; the caller adds the time and
+// the texture and material lookups.
+MeshEnvironment EnvironmentFor(const EditorState& state);
+
+struct MeshBuilder {
+  MeshBuilder();
+
+  std::unique_ptr<GridVertex[]> grid;      // kGridVertices, row x (columns + 1) + column
+  std::unique_ptr<MeshVertex[]> vertices;  // kVertexCapacity
+  std::unique_ptr<uint8_t[]> selection;    // kSelectionBytes, row x 256 + column
+  int32_t vertexCount = 0;    // of the object built last
+  int32_t triangleCount = 0;
+  int32_t rows = 0, columns = 0;  // of the grid built last
+  int32_t face = 0;               // face counter, six-face types
+  // Tilt of the "tube with loft (2)" rings: its last row keeps the value last computed, also
+  // from an earlier build.
+  double loftTilt = 0;
+  // Reset to 256 before every object; modifier kind 63 sets it. The renderer takes it after each
+  // build for the time of the next frame.
+  int32_t timeSpeed = 256;
+};
+
+// Builds the current object of the current scene into the vertex buffer.
+void BuildObjectMesh(MeshBuilder& b, const SceneTables& tables, const EditorState& state,
+                     const MeshEnvironment& env);
+// The same for any slot of any scene.
+void BuildObjectMeshAt(MeshBuilder& b, const SceneTables& tables, int scene, int object,
+                       const MeshEnvironment& env);
+// Fills the grid of the object (the point loop, then the normals) with b.rows x b.columns cells.
+void BuildGrid(MeshBuilder& b, const SceneTables& tables, int scene, int object,
+               const MeshEnvironment& env);
+// Writes the triangles of the grid from vertex firstVertex on.
+void Triangulate(MeshBuilder& b, int firstVertex);
+
+}  // namespace terra

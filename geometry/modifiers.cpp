@@ -1,0 +1,390 @@
+#include "geometry/modifiers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace terra {
+
+namespace {
+
+constexpr double kDeg = 0.017453292519943295;  // degrees to radians
+constexpr double kPhaseStep = 1.40625;         // 360 / 256: a byte of phase in degrees
+
+inline double SinDeg(double degrees) { return std::sin(degrees * kDeg); }
+inline double CosDeg(double degrees) { return std::cos(degrees * kDeg); }
+
+// a' = cos(alpha) a - sin(alpha) b; b' = sin(alpha) a + cos(alpha) b, alpha in radians.
+inline void Rotate(double& a, double& b, double alpha) {
+  const double c = std::cos(alpha);
+  const double s = std::sin(alpha);
+  const double na = c * a - s * b;
+  const double nb = s * a + c * b;
+  a = na;
+  b = nb;
+}
+
+// Speed, phase and amplitude of the five parameters (cx, cy, cz, r, k), raw 16-bit values, and
+// the mode: what kinds 58..62 set for the modifiers after them in the same run.
+struct AnimationState {
+  int16_t speed[5] = {};
+  int16_t phase[5] = {};
+  int16_t amplitude[5] = {};
+  int mode = 0;  // 0 sin, 1 abssin, 2 cycle
+  bool any = false;  // some amplitude is not zero; with none, animating adds exactly nothing
+};
+
+inline void RawValues(const ModifierRecord& m, int16_t out[5]) {
+  out[0] = m.mx;
+  out[1] = m.my;
+  out[2] = m.mz;
+  out[3] = m.p2;
+  out[4] = m.p1;
+}
+
+// The low 16 bits of trunc(v); values too large for an integer keep their exact remainder.
+inline double Low16(double v) {
+  if (!std::isfinite(v)) return 0;
+  double t = std::trunc(v);
+  if (std::fabs(t) < 9.0e18) return static_cast<double>(static_cast<uint16_t>(static_cast<int64_t>(t)));
+  double m = std::fmod(t, 65536.0);
+  if (m < 0) m += 65536.0;
+  return m;
+}
+
+inline void Animate(const AnimationState& a, double t, double params[5]) {
+  for (int i = 0; i < 5; ++i) {
+    const double amp = a.amplitude[i];
+    if (a.amplitude[i] == 0) continue;  // adds +0 or -0 to a value that is never -0
+    const double s = a.speed[i];
+    const double f = a.phase[i];
+    switch (a.mode) {
+      case 0:
+        params[i] += std::sin(t * s / 256.0 + f * kPhaseStep * kDeg) * amp / 64.0;
+        break;
+      case 1:
+        params[i] += std::fabs(std::sin(t * s / 256.0 + f * kPhaseStep * kDeg) / 64.0) * amp;
+        break;
+      default: {
+        const double kp = i < 3 ? 256.0 : kPhaseStep;
+        params[i] += Low16(t * s * 64.0 + f * kp) * amp * (1.0 / 2097152.0) - amp / 64.0;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, ModifierPoint& p) {
+  const SceneTables& tables = *ctx.tables;
+  const ObjectRecord& own = tables.objects[ctx.scene][object];
+  const ObjectRecord& built = tables.objects[ctx.scene][ctx.builtObject];
+  const ModifierStack& stack = tables.stacks[ctx.scene][object];
+  const int count = std::min<int>(stack.count, kMaxModifiers);
+  const double bx = built.x / 64.0, by = built.y / 64.0, bz = built.z / 64.0;
+  const double sx = own.sizeX, sy = own.sizeY, sz = own.sizeZ;
+  uint8_t privateSelection = 1;
+  uint8_t& sel = p.selection ? *p.selection : privateSelection;
+  AnimationState anim;
+
+  for (int i = 0; i < count; ++i) {
+    const ModifierRecord& m = stack.modifiers[i];
+    if (chainFlag) {
+      p.x += bx;
+      p.y += by;
+      p.z += bz;
+    }
+    double prm[5] = {m.mx / 64.0, m.my / 64.0, m.mz / 64.0, m.p2 / 64.0, m.p1 / 64.0};
+    if (anim.any) Animate(anim, ctx.animTime, prm);
+    const double cx = prm[0], cy = prm[1], cz = prm[2], r = prm[3], k = prm[4];
+    double dx = p.x - cx, dy = p.y - cy, dz = p.z - cz;
+    const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const int kind = m.kind;
+    const bool within = dist < std::fabs(r);
+
+    if (sel != 0 || (kind >= kModSelectAdd && kind <= kModSelectNew)) {
+      switch (kind) {
+        case kModBreath:
+          if (within) {
+            double tx, ty, tz;
+            if (r > 0) {
+              const double f = std::max(1.0, r / (dist + 0.05));
+              tx = cx + dx * f;
+              ty = cy + dy * f;
+              tz = cz + dz * f;
+            } else {
+              const double q = dist / std::fabs(r);
+              const double w = q * q * q;
+              tx = w * p.x + (1 - w) * cx;
+              ty = w * p.y + (1 - w) * cy;
+              tz = w * p.z + (1 - w) * cz;
+            }
+            p.x = (1 - 2 * k) * p.x + 2 * k * tx;
+            p.y = (1 - 2 * k) * p.y + 2 * k * ty;
+            p.z = (1 - 2 * k) * p.z + 2 * k * tz;
+          }
+          break;
+        case kModLimiter: {
+          const double ar = std::fabs(r);
+          p.x = std::clamp(p.x, cx - ar, cx + ar);
+          p.y = std::clamp(p.y, cy - ar, cy + ar);
+          p.z = std::clamp(p.z, cz - ar, cz + ar);
+          break;
+        }
+        case kModTwistX:
+        case kModTwistY:
+        case kModTwistZ:
+          if (within) {
+            const double alpha = k * SinDeg((r - dist) * 80);
+            if (kind == kModTwistX) Rotate(dz, dy, alpha);
+            else if (kind == kModTwistY) Rotate(dz, dx, alpha);
+            else Rotate(dx, dy, alpha);
+            p.x = cx + dx;
+            p.y = cy + dy;
+            p.z = cz + dz;
+          }
+          break;
+        case kModBendX:
+        case kModBendY:
+        case kModBendZ:
+          if (within) {
+            const double alpha = k * SinDeg(dx * 80);
+            if (kind == kModBendX) Rotate(dx, dz, alpha);
+            else if (kind == kModBendY) Rotate(dx, dy, alpha);
+            else Rotate(dz, dy, alpha);
+            p.x = cx + dx;
+            p.y = cy + dy;
+            p.z = cz + dz;
+          }
+          break;
+        case kModRotateX:
+        case kModRotateY:
+        case kModRotateZ:
+          if (within) {
+            const double alpha = 90 * k * kDeg;
+            if (kind == kModRotateX) Rotate(dz, dy, alpha);
+            else if (kind == kModRotateY) Rotate(dz, dx, alpha);
+            else Rotate(dx, dy, alpha);
+            p.x = cx + dx;
+            p.y = cy + dy;
+            p.z = cz + dz;
+          }
+          break;
+        case kModGlobalRotateX: Rotate(p.z, p.y, 90 * k * kDeg); break;
+        case kModGlobalRotateY: Rotate(p.z, p.x, 90 * k * kDeg); break;
+        case kModGlobalRotateZ: Rotate(p.x, p.y, 90 * k * kDeg); break;
+        case kModGlobalFlipX: p.x = -p.x; break;
+        case kModGlobalFlipY: p.y = -p.y; break;
+        case kModGlobalFlipZ: p.z = -p.z; break;
+        case kModZoom:
+          if (within) {
+            const double f = m.p1 / 16384.0;
+            p.x = cx + dx * f;
+            p.y = cy + dy * f;
+            p.z = cz + dz * f;
+          }
+          break;
+        case kModExtract:
+          if (within) {
+            p.x *= k;
+            p.y *= k;
+            p.z *= k;
+          }
+          break;
+        case kModGlobalXyz:
+          p.x *= k;
+          p.y *= k;
+          p.z *= k;
+          break;
+        case kModGlobalX: p.x *= k; break;
+        case kModGlobalY: p.y *= k; break;
+        case kModGlobalZ: p.z *= k; break;
+        case kModTrapezeX:
+          p.x = p.x * (p.y * k * 33 / (sy + 1) + 1);
+          p.z = p.z * (p.y * r * 33 / (sy + 1) + 1);
+          break;
+        case kModTrapezeY:
+          p.y = p.y * (p.x * k * 33 / (sx + 1) + 1);
+          p.z = p.z * (p.x * r * 33 / (sx + 1) + 1);
+          break;
+        case kModTrapezeZ:
+          p.y = p.y * (p.z * k * 33 / (sz + 1) + 1);
+          p.x = p.x * (p.z * r * 33 / (sz + 1) + 1);
+          break;
+        case kModSkewX: p.x = p.x + p.y * k * 33 / (sy + 1); break;
+        case kModSkewY: p.y = p.y + p.x * k * 33 / (sx + 1); break;
+        case kModSkewZ: p.z = p.z + p.y * k * 33 / (sz + 1); break;
+        case kModSinBendX:
+        case kModSinBendY:
+        case kModSinBendZ:
+          if (within) {
+            const double s = kind == kModSinBendX ? dx : dy;
+            const double alpha = 3 * k * SinDeg(s * r * 4);
+            if (kind == kModSinBendX) Rotate(dx, dz, alpha);
+            else if (kind == kModSinBendY) Rotate(dx, dy, alpha);
+            else Rotate(dz, dy, alpha);
+            p.x = cx + dx;
+            p.y = cy + dy;
+            p.z = cz + dz;
+          }
+          break;
+        case kModErchInBottle:
+          if (within) p.y = p.y + (p.x * p.x + p.z * p.z) * k / 2;
+          break;
+        case kModErchInBottle2:
+          if (std::fabs(p.y + cy) >= 1) p.y = p.y + ((p.x * p.x + p.z * p.z) * k / 2) / (p.y + cy);
+          break;
+        case kModMove:
+          p.x += cx;
+          p.y += cy;
+          p.z += cz;
+          break;
+        case kModWaves1:
+        case kModWaves2: {
+          const double beta =
+              kind == kModWaves1
+                  ? (p.column * 16 / p.columns + p.row * 16 / p.rows) * r * kPhaseStep
+                  : (p.row * 16 / p.rows + (p.columns - p.column) * 16 / p.columns) * r * kPhaseStep;
+          p.x += SinDeg(beta) * k;
+          p.y += CosDeg(beta) * k;
+          break;
+        }
+        case kModGlobalWaves:
+          p.y += std::sin(p.x * cx * 32) * k / 2 + std::sin(p.z * cz * 32) * r / 2;
+          break;
+        case kModGlobalRadialWaves:
+          p.y += std::sin(std::sqrt(dx * dx + dz * dz) * r) * k;
+          break;
+        case kModSelectAdd:
+          if (within) sel = 1;
+          break;
+        case kModSelectSubtract:
+          if (within) sel = 0;
+          break;
+        case kModSelectAll: sel = 1; break;
+        case kModSelectRemove: sel = 0; break;
+        case kModSelectInvert: sel = static_cast<uint8_t>(1 - sel); break;
+        case kModSelectNoise:
+          if (sel == 1) {
+            if (static_cast<int64_t>(p.row) % 2 == 0) sel = 0;
+            if (static_cast<int64_t>(p.column) % 2 == 0) sel = 0;
+          }
+          break;
+        case kModSelectNew:
+          sel = 0;
+          if (within) sel = 1;
+          break;
+        case kModTexRotate:
+          // The face condition is named for types 11, 12 and 13, but the face counter it tests
+          // only runs for the six-face boxes; it is applied to those (8, 9, 10), so a texture
+          // rotation can pick one face of a cube, and every other type always rotates.
+          if (!TypeIsSixFace(built.type) || p.face == r) Rotate(p.u, p.v, 90 * k * kDeg);
+          break;
+        case kModWavesUV: {
+          const double beta = (p.column * 16 / p.columns + p.row * 16 / p.rows) * r * kPhaseStep;
+          p.u += SinDeg(beta) * k / 8;
+          p.v += CosDeg(beta) * k / 8;
+          break;
+        }
+        case kModRadialWaves: {
+          const double rho = std::sqrt((p.v - 0.5) * (p.v - 0.5) + (p.u - 0.5) * (p.u - 0.5));
+          const double beta = rho * 32 * r * kPhaseStep;
+          p.u += SinDeg(beta) * k / 8;
+          p.v += CosDeg(beta) * k / 8;
+          break;
+        }
+        case kModRadialWavesZoom: {
+          const double rho = std::sqrt((p.v - 0.5) * (p.v - 0.5) + (p.u - 0.5) * (p.u - 0.5));
+          const double s = 1 + std::sin(rho * r) * k / 8;
+          p.u = (p.u - 0.5) * s + 0.5;
+          p.v = (p.v - 0.5) * s + 0.5;
+          break;
+        }
+        case kModWavesU: p.u += SinDeg(p.column * 32 / p.columns * r * kPhaseStep) * k / 8; break;
+        case kModWavesV: p.v += CosDeg(p.row * 32 / p.rows * r * kPhaseStep) * k / 8; break;
+        case kModMapXY:
+          p.u = p.x * r / 2;
+          p.v = p.y * k / 2;
+          break;
+        case kModMapXZ:
+          p.u = p.x * r / 2;
+          p.v = p.z * k / 2;
+          break;
+        case kModMapYZ:
+          p.u = p.y * r / 2;
+          p.v = p.z * k / 2;
+          break;
+        case kModTexZoom:
+          p.u = p.u * r / 2;
+          p.v = p.v * k / 2;
+          break;
+        case kModTexMove:
+          p.u = p.u + r / 2;
+          p.v = p.v + k / 2;
+          break;
+        case kModAnimaSpeed: RawValues(m, anim.speed); break;
+        case kModAnimaPhase: RawValues(m, anim.phase); break;
+        case kModAnimaSin:
+        case kModAnimaAbsSin:
+        case kModAnimaCycle:
+          RawValues(m, anim.amplitude);
+          anim.mode = kind - kModAnimaSin;
+          anim.any = false;
+          for (int16_t a : anim.amplitude) anim.any = anim.any || a != 0;
+          break;
+        case kModTimeSpeed:
+          if (ctx.timeSpeed) *ctx.timeSpeed = m.p2;
+          break;
+        default:  // 57 "empty" and kinds outside the table
+          break;
+      }
+    }
+    if (chainFlag) {
+      p.x -= bx;
+      p.y -= by;
+      p.z -= bz;
+    }
+  }
+  if (chainFlag) {
+    p.x += own.x / 64.0;
+    p.y += own.y / 64.0;
+    p.z += own.z / 64.0;
+  }
+}
+
+void ApplyControlChain(const ModifierContext& ctx, ModifierPoint& p) {
+  const ObjectRecord* objects = ctx.tables->objects[ctx.scene];
+  int object = ctx.builtObject;
+  bool chain = false;
+  ApplyModifierStack(ctx, object, chain, p);
+  if (objects[object].controlKind == 0) return;
+  bool visited[kObjectSlots];
+  std::memset(visited, 0, sizeof visited);
+  for (;;) {
+    const ObjectRecord& r = objects[object];
+    const int t = r.controlObject;
+    if ((r.controlKind != 1 && r.controlKind != 2) || t == ctx.builtObject || visited[t]) return;
+    visited[t] = true;
+    object = t;
+    if (r.controlKind == 2) chain = true;
+    ApplyModifierStack(ctx, object, chain, p);
+  }
+}
+
+int ControlChainSteps(const SceneTables& tables, int scene, int builtObject) {
+  const ObjectRecord* objects = tables.objects[scene];
+  bool visited[kObjectSlots] = {};
+  int object = builtObject;
+  int steps = tables.stacks[scene][object].count;
+  for (;;) {
+    const ObjectRecord& r = objects[object];
+    const int t = r.controlObject;
+    if ((r.controlKind != 1 && r.controlKind != 2) || t == builtObject || visited[t]) return steps;
+    visited[t] = true;
+    object = t;
+    steps += tables.stacks[scene][object].count;
+  }
+}
+
+}  // namespace terra
