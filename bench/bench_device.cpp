@@ -1,0 +1,193 @@
+// Frames at 1024 x 768 through the software device and through llvmpipe, side by side:
+//   spheres    256 lit, textured spheres of 32 x 32 cells (about half a million triangles)
+//   fill       20 blended, textured full-screen quads
+//   wireframe  the spheres in wireframe
+// Every timed frame ends with a read-back of the whole picture on both sides. The thread budget
+// is TM_BENCH_THREADS (default: the cores this process may run on), given to the device and to
+// llvmpipe as LP_NUM_THREADS; pin the process with taskset to compare at 1, 2 and all cores.
+// After the runs a table gives each scene's median frame times and the ratio ours / llvmpipe.
+#include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/device_ops.h"
+#include "render/reference/gl_reference.h"
+#include "render/reference/scenes.h"
+
+namespace terra {
+namespace {
+
+constexpr int kW = 1024, kH = 768;
+
+int ThreadBudget() {
+  if (const char* env = std::getenv("TM_BENCH_THREADS")) {
+    int n = std::atoi(env);
+    if (n > 0) return n;
+  }
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return 1;
+}
+
+struct Meshes {
+  std::vector<std::vector<MeshVertex>> spheres;  // one draw call each, as the renderer draws objects
+  std::vector<MeshVertex> quad;
+  std::vector<uint32_t> texture = scenes::GradientTexture(256);
+  Meshes() {
+    for (int i = 0; i < 256; ++i) {
+      std::vector<MeshVertex> m;
+      const int gx = i % 16, gy = i / 16;
+      scenes::AddSphere(m, -3.0 + 0.4 * gx, -2.25 + 0.3 * gy, 4.0 + 0.01 * i, 0.22, 32, 32, 2);
+      spheres.push_back(std::move(m));
+    }
+    scenes::AddQuad(quad, -2, -1.5, 2, 1.5, 1.5, 0x20FFFFFF, 3);
+  }
+};
+
+const Meshes& TheMeshes() {
+  static const Meshes m;
+  return m;
+}
+
+enum Scene { kSpheres, kFill, kWireframe };
+
+template <typename B>
+void DrawScene(B& b, Scene scene, int texture) {
+  const Meshes& m = TheMeshes();
+  scenes::BeginFrame(b, kW, kH);
+  b.SetTexture(0, texture);
+  scenes::Stage(b, 0, kTopModulate, 0);
+  b.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+  b.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
+  if (scene == kFill) {
+    b.SetRenderState(RenderState::Lighting, 0);
+    b.SetRenderState(RenderState::ZWriteEnable, 0);
+    b.SetRenderState(RenderState::AlphaBlendEnable, 1);
+    b.SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
+    b.SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
+    for (int i = 0; i < 20; ++i) b.DrawPrimitiveUP(PrimitiveType::TriangleList, 2, m.quad.data(), 36);
+    b.SetRenderState(RenderState::AlphaBlendEnable, 0);
+    b.SetRenderState(RenderState::ZWriteEnable, 1);
+    return;
+  }
+  b.SetRenderState(RenderState::SpecularEnable, 1);
+  b.SetMaterial(scenes::Material(0.8f, 0.7f, 0.6f, 0.5f, 0.6f, 16));
+  b.SetLight(0, scenes::Directional(0.4f, -0.6f, 0.7f, 0.9f));
+  b.SetLight(1, scenes::PointLight(0, 1.5f, 2.0f, 100, 0.5f, 0.1f, 0.02f));
+  b.LightEnable(0, true);
+  b.LightEnable(1, true);
+  if (scene == kWireframe) b.SetRenderState(RenderState::FillMode, kFillWireframe);
+  for (const std::vector<MeshVertex>& s : m.spheres)
+    b.DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(s.size() / 3), s.data(), 36);
+  b.SetRenderState(RenderState::FillMode, kFillSolid);
+}
+
+void BM_Device(benchmark::State& state) {
+  const Scene scene = static_cast<Scene>(state.range(0));
+  DevicePtr device(CreateDevice({kW, kH, ThreadBudget()}));
+  scenes::SoftBackend b(device.get());
+  const int texture = b.CreateTexture(256, TheMeshes().texture.data());
+  std::vector<uint32_t> picture(static_cast<size_t>(kW) * kH);
+  auto frame = [&] {
+    DrawScene(b, scene, texture);
+    DeviceSurface* s = nullptr;
+    device->GetRenderTarget(0, &s);
+    LockedRect r;
+    if (s->LockRect(&r, nullptr, kLockDiscard)) {
+      std::memcpy(picture.data(), r.bits, picture.size() * 4);
+      s->UnlockRect();
+    }
+    s->Release();
+  };
+  frame();  // warm up
+  for (auto _ : state) {
+    frame();
+    benchmark::DoNotOptimize(picture.data());
+  }
+  state.counters["threads"] = device->ThreadCount();
+}
+
+reference::GlReference* Reference() {
+  static std::unique_ptr<reference::GlReference> gl = [] {
+    std::string error;
+    auto r = reference::GlReference::Create(kW, kH, ThreadBudget(), &error);
+    if (!r) std::fprintf(stderr, "llvmpipe unavailable: %s\n", error.c_str());
+    else std::fprintf(stderr, "GL_RENDERER: %s, LP_NUM_THREADS=%s\n", r->Renderer().c_str(), std::getenv("LP_NUM_THREADS"));
+    return r;
+  }();
+  return gl.get();
+}
+
+void BM_Llvmpipe(benchmark::State& state) {
+  reference::GlReference* gl = Reference();
+  if (gl == nullptr) {
+    state.SkipWithError("EGL surfaceless OpenGL is not available");
+    return;
+  }
+  const Scene scene = static_cast<Scene>(state.range(0));
+  static int texture = gl->CreateTexture(256, TheMeshes().texture.data());
+  std::vector<uint32_t> picture;
+  auto frame = [&] {
+    gl->ResetState();
+    DrawScene(*gl, scene, texture);
+    gl->ReadPixels(picture);
+  };
+  frame();
+  frame();
+  for (auto _ : state) {
+    frame();
+    benchmark::DoNotOptimize(picture.data());
+  }
+  state.counters["threads"] = ThreadBudget();
+}
+
+void Scenes(benchmark::internal::Benchmark* b) {
+  b->ArgName("scene")->Arg(kSpheres)->Arg(kFill)->Arg(kWireframe)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_Device)->Apply(Scenes);
+BENCHMARK(BM_Llvmpipe)->Apply(Scenes);
+
+// Collects the median (or the only) real time of each run for the closing table.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ms;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      const std::string name = r.benchmark_name();
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (median || r.run_type == Run::RT_Iteration) {
+        std::string key = name.substr(0, name.find("/real_time"));
+        if (median || !ms.count(key)) ms[key] = r.GetAdjustedRealTime();
+      }
+    }
+  }
+};
+
+}  // namespace
+}  // namespace terra
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  terra::TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const char* names[3] = {"spheres", "fill", "wireframe"};
+  std::printf("\nthreads %d\n%-10s %12s %12s %8s\n", terra::ThreadBudget(), "scene", "device ms", "llvmpipe ms",
+              "ratio");
+  for (int s = 0; s < 3; ++s) {
+    const std::string suffix = "/scene:" + std::to_string(s);
+    auto a = reporter.ms.find("BM_Device" + suffix), b = reporter.ms.find("BM_Llvmpipe" + suffix);
+    if (a == reporter.ms.end() || b == reporter.ms.end()) continue;
+    std::printf("%-10s %12.2f %12.2f %8.2f\n", names[s], a->second, b->second, a->second / b->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
