@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace terra {
 
 namespace {
@@ -36,28 +40,28 @@ void ApplyTables(TextureOpContext& c, const uint8_t blue[256], const uint8_t gre
 
 namespace {
 
-// One colour byte of the mix; a = weightA * byte of A, b = weightB * byte of B.
+// One colour byte of the mix; a = weightA * byte of A, b = weightB * byte of B, both at most
+// 512 * 255, so every quotient is a shift and the multiply mode's product stays below 2^32.
 template <int Mode>
-inline int64_t MixByte(int64_t a, int64_t b) {
-  if constexpr (Mode == 0) return a / 256 + b / 256;
-  if constexpr (Mode == 1) return a / 256 - b / 256;
-  if constexpr (Mode == 2) return b / 256 - a / 256;
-  if constexpr (Mode == 3) return b * (a * 4 / 256) / 65536;
-  if constexpr (Mode == 4) return b >= a ? b * 2 / 256 : a * 2 / 256;
-  if constexpr (Mode == 5) return a >= b ? b * 2 / 256 : a * 2 / 256;
+inline uint32_t MixByte(uint32_t a, uint32_t b) {
+  if constexpr (Mode == 0) return std::min((a >> 8) + (b >> 8), 255u);
+  if constexpr (Mode == 1) return static_cast<uint32_t>(std::max(int32_t(a >> 8) - int32_t(b >> 8), 0));
+  if constexpr (Mode == 2) return static_cast<uint32_t>(std::max(int32_t(b >> 8) - int32_t(a >> 8), 0));
+  if constexpr (Mode == 3) return std::min((b * (a >> 6)) >> 16, 255u);  // b * (a*4/256) / 65536
+  if constexpr (Mode == 4) return std::min(std::max(a, b) >> 7, 255u);   // the larger, * 2/256
+  if constexpr (Mode == 5) return std::min(std::min(a, b) >> 7, 255u);   // the smaller, * 2/256
   return 0;
 }
 
 template <int Mode>
-void MixLayers(const uint32_t* A, const uint32_t* B, uint32_t* L, int64_t n, int64_t wa, int64_t wb) {
+void MixLayers(const uint32_t* A, const uint32_t* B, uint32_t* __restrict L, int64_t n, uint32_t wa,
+               uint32_t wb) {
   for (int64_t i = 0; i < n; ++i) {
     const uint32_t pa = A[i], pb = B[i];
-    uint32_t out = L[i] & 0xFF000000u;
-    for (int s = 0; s < 24; s += 8) {
-      const int64_t v = MixByte<Mode>(wa * ((pa >> s) & 0xFF), wb * ((pb >> s) & 0xFF));
-      out |= static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 255)) << s;
-    }
-    L[i] = out;
+    const uint32_t blue = MixByte<Mode>(wa * (pa & 0xFF), wb * (pb & 0xFF));
+    const uint32_t green = MixByte<Mode>(wa * ((pa >> 8) & 0xFF), wb * ((pb >> 8) & 0xFF));
+    const uint32_t red = MixByte<Mode>(wa * ((pa >> 16) & 0xFF), wb * ((pb >> 16) & 0xFF));
+    L[i] = (L[i] & 0xFF000000u) | (red << 16) | (green << 8) | blue;
   }
 }
 
@@ -67,10 +71,10 @@ void Mixer(TextureOpContext& c) {
   const uint32_t* A = LayerPixels(c.ws, c.size, c.p[0]);
   const uint32_t* B = LayerPixels(c.ws, c.size, c.p[1]);
   if (!A || !B) return;
-  // The weights reach 512 on the slider; limiting them to +-65536 keeps every product of the
-  // multiply mode inside 64 bits and changes nothing a user can set.
-  const int64_t wa = std::clamp<int64_t>(c.p[2], -65536, 65536);
-  const int64_t wb = std::clamp<int64_t>(c.p[3], -65536, 65536);
+  // The weights are limited to the slider's 0..512 here as well, whatever the caller: the mix is
+  // defined for weights up to double strength, and the arithmetic above relies on it.
+  const uint32_t wa = static_cast<uint32_t>(std::clamp(c.p[2], 0, 512));
+  const uint32_t wb = static_cast<uint32_t>(std::clamp(c.p[3], 0, 512));
   const int64_t n = Count(c);
   // Modes other than 0..5 leave the layer as the copy of the previous one: a command with an
   // unknown mode passes the picture through instead of painting every byte a flat value.
@@ -89,14 +93,22 @@ void Mixer(TextureOpContext& c) {
 
 namespace {
 
+// n / w for 0 <= n < 2^18 and 1 <= w <= 1024, as a multiplication: with m = floor(2^32 / w) + 1
+// the error n * (m*w - 2^32) / 2^32 stays below 1/w, so the quotient is exact.
+struct ExactDivider {
+  uint64_t m;
+  explicit ExactDivider(uint32_t w) : m((uint64_t{1} << 32) / w + 1) {}
+  uint32_t operator()(uint32_t n) const { return static_cast<uint32_t>((n * m) >> 32); }
+};
+
 // Fades the pixel pair (near, far) at band position j of w toward their common average.
-inline void FadePair(uint32_t& near, uint32_t& far, int64_t j, int64_t w) {
+inline void FadePair(uint32_t& near, uint32_t& far, uint32_t j, uint32_t w, const ExactDivider& div) {
   uint32_t a = near & 0xFF000000u, b = far & 0xFF000000u;
   for (int s = 0; s < 24; s += 8) {
-    const int64_t cv = (near >> s) & 0xFF, ev = (far >> s) & 0xFF;
-    const int64_t f = (w - j) * ((cv + ev) >> 1) / w;
-    a |= (static_cast<uint32_t>(f + j * cv / w) & 0xFF) << s;
-    b |= (static_cast<uint32_t>(f + j * ev / w) & 0xFF) << s;
+    const uint32_t cv = (near >> s) & 0xFF, ev = (far >> s) & 0xFF;
+    const uint32_t f = div((w - j) * ((cv + ev) >> 1));
+    a |= ((f + div(j * cv)) & 0xFF) << s;
+    b |= ((f + div(j * ev)) & 0xFF) << s;
   }
   near = a;
   far = b;
@@ -110,17 +122,19 @@ void CrossFade(TextureOpContext& c) {
   // bands overlap and fade pixels the other side has already faded, or run off the row.
   const int64_t w = std::min<int64_t>(int64_t{c.p[0]} * S / 512, S / 2);
   if (w <= 0) return;
+  const ExactDivider div(static_cast<uint32_t>(w));
+  const uint32_t w32 = static_cast<uint32_t>(w);
   uint32_t* L = c.target;
   if (c.p[1] == 0) {
     for (int64_t y = 0; y < S; ++y) {
       uint32_t* row = L + y * S;
-      for (int64_t j = 0; j < w; ++j) FadePair(row[j], row[S - 1 - j], j, w);
+      for (uint32_t j = 0; j < w32; ++j) FadePair(row[j], row[S - 1 - j], j, w32, div);
     }
   } else if (c.p[1] == 1) {
-    for (int64_t i = 0; i < w; ++i) {
+    for (uint32_t i = 0; i < w32; ++i) {
       uint32_t* near = L + i * S;
       uint32_t* far = L + (S - 1 - i) * S;
-      for (int64_t x = 0; x < S; ++x) FadePair(near[x], far[x], i, w);
+      for (int64_t x = 0; x < S; ++x) FadePair(near[x], far[x], i, w32, div);
     }
   }
 }
@@ -129,11 +143,16 @@ void CrossFade(TextureOpContext& c) {
 
 namespace {
 
+// Applies f to the pixels from `from` on (the ones a vector loop before it has not done).
 template <class F>
-void EachPixel(TextureOpContext& c, F f) {
+void EachPixel(TextureOpContext& c, int64_t from, F f) {
   uint32_t* L = c.target;
   const int64_t n = Count(c);
-  for (int64_t i = 0; i < n; ++i) L[i] = f(L[i]);
+  for (int64_t i = from; i < n; ++i) L[i] = f(L[i]);
+}
+template <class F>
+void EachPixel(TextureOpContext& c, F f) {
+  EachPixel(c, 0, f);
 }
 
 }  // namespace
@@ -156,16 +175,36 @@ void Invert(TextureOpContext& c) {
 }
 
 void ScaleColor(TextureOpContext& c) {
-  // Negative scales (beyond the slider) are also limited below, at 0.
-  auto table = [](int32_t scale, uint8_t out[256]) {
-    for (int v = 0; v < 256; ++v)
-      out[v] = static_cast<uint8_t>(std::clamp<int64_t>(int64_t{scale} * v / 128, 0, 255));
-  };
-  uint8_t red[256], green[256], blue[256];
-  table(c.p[0], red);
-  table(c.p[1], green);
-  table(c.p[2], blue);
-  ApplyTables(c, blue, green, red);
+  // The scales are limited to the slider's 0..255 here as well (negative scales have no colour to
+  // give); then trunc(scale * byte / 128) is a shift of a product below 2^16.
+  const uint32_t sr = static_cast<uint32_t>(std::clamp(c.p[0], 0, 255));
+  const uint32_t sg = static_cast<uint32_t>(std::clamp(c.p[1], 0, 255));
+  const uint32_t sb = static_cast<uint32_t>(std::clamp(c.p[2], 0, 255));
+  int64_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time: bytes widened to 16 bits, multiplied (below 2^16), shifted, and packed
+  // back with unsigned saturation, which is the limit at 255; alpha is put back as it was.
+  {
+    uint32_t* L = c.target;
+    const int64_t n = Count(c);
+    const __m128i scale = _mm_setr_epi16(short(sb), short(sg), short(sr), 0, short(sb), short(sg), short(sr), 0);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(L + i));
+      const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), scale), 7);
+      const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), scale), 7);
+      const __m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_and_si128(px, alpha));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(L + i), out);
+    }
+  }
+#endif
+  EachPixel(c, i, [=](uint32_t px) {
+    const uint32_t r = std::min((sr * Red(px)) >> 7, 255u);
+    const uint32_t g = std::min((sg * Green(px)) >> 7, 255u);
+    const uint32_t b = std::min((sb * Blue(px)) >> 7, 255u);
+    return (px & 0xFF000000u) | (r << 16) | (g << 8) | b;
+  });
 }
 
 void SinColor(TextureOpContext& c) {
