@@ -1,0 +1,81 @@
+// terramolder-cli sample: runs a sample program and writes its sound as a WAV (and its log).
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "cli/commands.h"
+#include "sampler/sample_files.h"
+#include "sampler/sample_program.h"
+
+namespace terra::cli {
+
+namespace {
+
+bool EndsWith(const std::string& s, const char* tail) {
+  const std::string t(tail);
+  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+void WarnAboutRun(const SampleRunReport& r) {
+  if (r.unavailable > 0)
+    std::fprintf(stderr,
+                 "terramolder-cli: warning: %d effect stage(s) are not available in this build and "
+                 "wrote nothing\n",
+                 r.unavailable);
+  if (r.doesNotFit > 0)
+    std::fprintf(stderr,
+                 "terramolder-cli: warning: %d stage(s) did not run: an area they use lies outside "
+                 "the stage block at their length\n",
+                 r.doesNotFit);
+}
+
+}  // namespace
+
+int SampleCommand(const Args& args) {
+  Options o;
+  std::string error;
+  if (!ParseOptions(args, {"-o", "--slot", "--log"}, {}, o, error)) return Fail(error);
+  if (o.positional.size() != 1) return Fail("sample: name one sample file (file.tsm or file.tsp)");
+  const std::string* out = o.Get("-o");
+  if (!out) return Fail("sample: -o out.wav is required");
+  long slot = 0;
+  if (const std::string* s = o.Get("--slot"); s && !ParseInt(*s, 0, kSampleSlotCount - 1, slot))
+    return Fail("sample: --slot must be 0.." + std::to_string(kSampleSlotCount - 1));
+  const std::string& input = o.positional[0];
+
+  std::unique_ptr<SampleWorkspace> ws = CreateSampleWorkspace();
+  ws->currentSlot = static_cast<int32_t>(slot);
+  // A single sample goes into the chosen slot; a pack fills every slot and the chosen one plays.
+  // Names without either extension are told apart by the size of the file.
+  bool pack = EndsWith(input, ".tsp");
+  if (!pack && !EndsWith(input, ".tsm")) {
+    FILE* f = std::fopen(input.c_str(), "rb");
+    if (f && std::fseek(f, 0, SEEK_END) == 0) pack = std::ftell(f) == static_cast<long>(kSamplePackFileBytes);
+    if (f) std::fclose(f);
+  }
+  error = pack ? LoadSamplePack(*ws, input) : LoadSingleSample(*ws, input);
+  if (!error.empty()) return Fail(error);
+
+  // As the panel does: the program runs once when loaded and again when the wave is saved, so a
+  // program with SetSize sounds as it would after loading and pressing "save wave".
+  RunProgram(*ws);
+  error = SaveWave(*ws, *out);
+  if (!error.empty()) return Fail(error);
+  WarnAboutRun(ws->lastRun);
+  if (const std::string* log = o.Get("--log")) {
+    error = SaveSampleLog(*ws, *log);
+    if (!error.empty()) return Fail(error);
+  }
+
+  const int32_t L = ws->length[ws->currentSlot];
+  const int16_t* samples = SlotSample(*ws, ws->currentSlot);
+  int peak = 0;
+  for (int32_t i = 0; i < L; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+  std::printf("%s: slot %ld, %d stage(s), %d samples (%.3f s), peak %d -> %s\n", input.c_str(), slot,
+              ws->stageCount[ws->currentSlot], L, L / double(kSampleRate), peak, out->c_str());
+  return 0;
+}
+
+}  // namespace terra::cli
