@@ -9,6 +9,7 @@ namespace terra::cli {
 using Args = std::vector<std::string>;
 
 int TextureCommand(const Args& args);
+int SampleCommand(const Args& args);
 
 // Small shared helpers for argument parsing.
 struct Options {

@@ -16,6 +16,8 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"texture", terra::cli::TextureCommand,
      "texture <file.ttx> [--layer N] [--alpha] -o out.png"},
+    {"sample", terra::cli::SampleCommand,
+     "sample <file.tsm|file.tsp> [--slot N] -o out.wav [--log out.slog]"},
 };
 
 void Usage(FILE* to) {
