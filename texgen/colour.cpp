@@ -53,10 +53,51 @@ inline uint32_t MixByte(uint32_t a, uint32_t b) {
   return 0;
 }
 
+#if defined(__SSE2__)
+// The same mix on eight 16-bit lanes (two pixels). A weighted byte w*v is below 2^17: its high
+// and low halves come from mulhi/mullo, and every quotient the modes need fits 16 bits, so the
+// lanes give exactly the scalar values; packing with unsigned saturation is the limit at 255.
+template <int Mode>
+inline __m128i MixLanes(__m128i va, __m128i vb, __m128i wa, __m128i wb) {
+  const __m128i alo = _mm_mullo_epi16(va, wa), ahi = _mm_mulhi_epu16(va, wa);
+  const __m128i blo = _mm_mullo_epi16(vb, wb), bhi = _mm_mulhi_epu16(vb, wb);
+  auto shr = [](__m128i hi, __m128i lo, int k) {  // (hi:lo) >> k for 6 <= k <= 8
+    return _mm_or_si128(_mm_slli_epi16(hi, 16 - k), _mm_srli_epi16(lo, k));
+  };
+  if constexpr (Mode == 0) return _mm_add_epi16(shr(ahi, alo, 8), shr(bhi, blo, 8));
+  if constexpr (Mode == 1) return _mm_subs_epu16(shr(ahi, alo, 8), shr(bhi, blo, 8));
+  if constexpr (Mode == 2) return _mm_subs_epu16(shr(bhi, blo, 8), shr(ahi, alo, 8));
+  if constexpr (Mode == 3) {  // (b * q) >> 16 with b = bhi:blo, q = a >> 6
+    const __m128i q = shr(ahi, alo, 6);
+    return _mm_add_epi16(_mm_mullo_epi16(bhi, q), _mm_mulhi_epu16(blo, q));
+  }
+  if constexpr (Mode == 4) return _mm_max_epi16(shr(ahi, alo, 7), shr(bhi, blo, 7));
+  if constexpr (Mode == 5) return _mm_min_epi16(shr(ahi, alo, 7), shr(bhi, blo, 7));
+  return _mm_setzero_si128();
+}
+#endif
+
 template <int Mode>
 void MixLayers(const uint32_t* A, const uint32_t* B, uint32_t* __restrict L, int64_t n, uint32_t wa,
                uint32_t wb) {
-  for (int64_t i = 0; i < n; ++i) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  // Alpha lanes weigh 0; the target's alpha is put back.
+  const __m128i va = _mm_setr_epi16(short(wa), short(wa), short(wa), 0, short(wa), short(wa), short(wa), 0);
+  const __m128i vb = _mm_setr_epi16(short(wb), short(wb), short(wb), 0, short(wb), short(wb), short(wb), 0);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + i));
+    const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + i));
+    const __m128i lo = MixLanes<Mode>(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero), va, vb);
+    const __m128i hi = MixLanes<Mode>(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero), va, vb);
+    const __m128i own = _mm_loadu_si128(reinterpret_cast<const __m128i*>(L + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(L + i),
+                     _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_and_si128(own, alpha)));
+  }
+#endif
+  for (; i < n; ++i) {
     const uint32_t pa = A[i], pb = B[i];
     const uint32_t blue = MixByte<Mode>(wa * (pa & 0xFF), wb * (pb & 0xFF));
     const uint32_t green = MixByte<Mode>(wa * ((pa >> 8) & 0xFF), wb * ((pb >> 8) & 0xFF));
