@@ -2,6 +2,7 @@
 // Generators: operations that create picture content in the target layer. Each receives the
 // target layer (a copy of the previous layer on entry) and writes blue, green and red, leaving
 // alpha as it stands unless it says otherwise.
+#include <cstdint>
 #include <functional>
 
 #include "texgen/texture_program.h"
@@ -29,6 +30,10 @@ void AddNoise(TextureOpContext& c);     // p1 strength
 void AddStars(TextureOpContext& c);     // p1 count, p2 brightness
 void LoadTGA(TextureOpContext& c);      // the slot name names the file
 void Empty(TextureOpContext& c);
+
+// Julia's shade of one start point z for the constant c (all single precision): 255 for a point
+// that does not escape in 120 steps, darker the sooner it escapes.
+uint32_t JuliaShade(float zr, float zi, float cr, float ci);
 
 // Splits rows 0..size-1 into bands and runs band(firstRow, endRow) on worker threads, the
 // calling thread taking one band. Bands must write disjoint rows and read nothing another band

@@ -198,31 +198,33 @@ void Mandelbrot(TextureOpContext& c) {
   });
 }
 
+uint32_t JuliaShade(float zr, float zi, float cr, float ci) {
+  int f = 120;
+  double e = 1;
+  while (e < 4 && f > 0) {
+    const double r = zr, i = zi;
+    e = r * r + i * i;  // of z before the step
+    zr = static_cast<float>(r * r - i * i + cr);
+    zi = static_cast<float>(2 * r * i + ci);
+    --f;
+  }
+  const double perStep = 1.0f / 120;  // single precision 1/120
+  const int64_t shade = 255 - static_cast<int64_t>(f * perStep * 255);
+  return static_cast<uint32_t>(std::clamp<int64_t>(shade, 0, 255));
+}
+
 void Julia(TextureOpContext& c) {
   const int S = c.size;
   const float cr = static_cast<float>(-c.p[0] * 20 * 0.000125);
   const float ci = static_cast<float>(-c.p[1] * 20 * 0.000125);
-  const double perStep = 1.0f / 120;  // single precision 1/120
   uint32_t* L = c.target;
+  // Over the unit square: pixel (x, y) starts at (x / S, y / S).
   ForRowBands(S, [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       uint32_t* out = L + int64_t{y} * S;
-      const float startI = static_cast<float>(static_cast<double>(y) / S);
-      for (int x = 0; x < S; ++x) {
-        float zr = static_cast<float>(static_cast<double>(x) / S);
-        float zi = startI;
-        int f = 120;
-        double e = 1;
-        while (e < 4 && f > 0) {
-          const double r = zr, i = zi;
-          e = r * r + i * i;  // of z before the step
-          zr = static_cast<float>(r * r - i * i + cr);
-          zi = static_cast<float>(2 * r * i + ci);
-          --f;
-        }
-        const int64_t shade = 255 - static_cast<int64_t>(f * perStep * 255);
-        PutGrey(out[x], static_cast<uint32_t>(std::clamp<int64_t>(shade, 0, 255)));
-      }
+      const float zi = static_cast<float>(static_cast<double>(y) / S);
+      for (int x = 0; x < S; ++x)
+        PutGrey(out[x], JuliaShade(static_cast<float>(static_cast<double>(x) / S), zi, cr, ci));
     }
   });
 }
