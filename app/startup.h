@@ -4,6 +4,10 @@
 #include <string>
 
 #include "app/editor_state.h"
+#include "geometry/object_record.h"
+#include "render/camera_slots.h"
+#include "render/materials.h"
+#include "render/track.h"
 #include "texgen/texture_program.h"
 
 namespace terra {
@@ -15,6 +19,10 @@ struct Application {
   EditorState editor;
   Workspace workspace;
   std::unique_ptr<TextureWorkspace> textures = std::make_unique<TextureWorkspace>();
+  std::unique_ptr<SceneTables> scenes = std::make_unique<SceneTables>();
+  std::unique_ptr<MaterialTable> materials = std::make_unique<MaterialTable>();
+  std::unique_ptr<CameraSlots> cameras = std::make_unique<CameraSlots>();
+  std::unique_ptr<TrackTable> track = std::make_unique<TrackTable>();
 };
 
 // Start values of the camera, the workspace blocks, the font, empty texture slots. A missing or

@@ -10,6 +10,10 @@ using Args = std::vector<std::string>;
 
 int TextureCommand(const Args& args);
 int SampleCommand(const Args& args);
+int ExportCommand(const Args& args);
+int StatsCommand(const Args& args);
+int MergeCommand(const Args& args);
+int MeshCommand(const Args& args);
 
 // Small shared helpers for argument parsing.
 struct Options {

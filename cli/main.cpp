@@ -15,7 +15,10 @@ struct Subcommand {
 
 const Subcommand kSubcommands[] = {
     {"texture", terra::cli::TextureCommand,
-     "texture <file.ttx> [--layer N] [--alpha] -o out.png"},
+     "texture <file.ttx|pack.tsc> [--slot N] [--layer N] [--alpha] -o out.png"},
+    {"export", terra::cli::ExportCommand, "export <pack.tsc> -o out.h"},
+    {"stats", terra::cli::StatsCommand, "stats <pack.tsc>"},
+    {"merge", terra::cli::MergeCommand, "merge <a.tsc> <b.tsc> -o out.tsc"},
     {"sample", terra::cli::SampleCommand,
      "sample <file.tsm|file.tsp> [--slot N] -o out.wav [--log out.slog]"},
 };

@@ -1,9 +1,11 @@
 // terramolder-cli texture: runs a texture program and writes one of its layers as a PNG.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/startup.h"
 #include "cli/commands.h"
+#include "cli/pack_loading.h"
 #include "platform/file_io.h"
 #include "platform/ui.h"
 #include "texgen/layer_image.h"
@@ -35,8 +37,8 @@ void WarnAboutRun(const ProgramRunReport& r) {
 int TextureCommand(const Args& args) {
   Options o;
   std::string error;
-  if (!ParseOptions(args, {"-o", "--layer"}, {"--alpha"}, o, error)) return Fail(error);
-  if (o.positional.size() != 1) return Fail("texture: name one texture file (file.ttx)");
+  if (!ParseOptions(args, {"-o", "--layer", "--slot"}, {"--alpha"}, o, error)) return Fail(error);
+  if (o.positional.size() != 1) return Fail("texture: name one texture file (file.ttx) or pack (pack.tsc)");
   const std::string* out = o.Get("-o");
   if (!out) return Fail("texture: -o out.png is required");
   const std::string& input = o.positional[0];
@@ -45,8 +47,24 @@ int TextureCommand(const Args& args) {
   ui.echoToStderr = true;
   Application app;
   StartUp(app, ui, "");
-  TextureWorkspace& ws = *app.textures;
+  TextureWorkspace* current = app.textures.get();
 
+  // A pack: its programs are all run as loading does, then the slot asked for is selected.
+  const std::string* slotArg = o.Get("--slot");
+  std::unique_ptr<LoadedProject> pack;
+  if (slotArg || input.find(".tsc") != std::string::npos) {
+    long slot = -1;
+    if (slotArg && !ParseInt(*slotArg, 0, kTextureSlotCount - 1, slot))
+      return Fail("texture: --slot must be 0.." + std::to_string(kTextureSlotCount - 1));
+    pack = std::make_unique<LoadedProject>();
+    error = pack->Load(input);
+    if (!error.empty()) return Fail(error);
+    current = pack->app.textures.get();
+    if (slot >= 0) SelectTexture(*current, static_cast<int>(slot));
+  }
+  TextureWorkspace& ws = *current;
+
+  if (!pack) {
   std::string text;
   bool truncated = false;
   error = ReadFileBounded(input, Workspace::kReadBufferBytes, text, &truncated);
@@ -59,6 +77,7 @@ int TextureCommand(const Args& args) {
   const TextureTextResult r = ReadTextureText(ws, text, ui);
   if (!r.ok) return Fail(input + ": " + r.error);
   RunTexture(ws);
+  }
   WarnAboutRun(ws.lastRun);
   if (!ws.loadTgaWarning.empty())
     std::fprintf(stderr, "terramolder-cli: warning: %s\n", ws.loadTgaWarning.c_str());

@@ -1,0 +1,31 @@
+// terramolder-cli merge: b merged into a as "Merge packs" does (b's scenes, materials and
+// textures first, a's appended after them), saved as a new pack.
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/pack_loading.h"
+#include "persist/merge.h"
+#include "persist/pack.h"
+
+namespace terra::cli {
+
+int MergeCommand(const Args& args) {
+  Options o;
+  std::string error;
+  if (!ParseOptions(args, {"-o"}, {}, o, error)) return Fail(error);
+  if (o.positional.size() != 2) return Fail("merge: name two packs (a.tsc b.tsc)");
+  const std::string* out = o.Get("-o");
+  if (!out) return Fail("merge: -o out.tsc is required");
+  LoadedProject lp;
+  error = lp.Load(o.positional[0]);
+  if (!error.empty()) return Fail(error);
+  Project p = lp.View();
+  if (auto refused = MergePack(p, o.positional[1], lp.ui)) return Fail(refused->message);
+  error = WritePack(p, *out);
+  if (!error.empty()) return Fail(error);
+  std::printf("%s merged into %s: %d scene(s) -> %s\n", o.positional[1].c_str(),
+              o.positional[0].c_str(), lp.app.editor.sceneCount, out->c_str());
+  return 0;
+}
+
+}  // namespace terra::cli

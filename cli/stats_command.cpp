@@ -1,0 +1,22 @@
+// terramolder-cli stats: what a pack leaves unused, as "Statistics..." shows it.
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/pack_loading.h"
+#include "persist/merge.h"
+
+namespace terra::cli {
+
+int StatsCommand(const Args& args) {
+  Options o;
+  std::string error;
+  if (!ParseOptions(args, {}, {}, o, error)) return Fail(error);
+  if (o.positional.size() != 1) return Fail("stats: name one pack (pack.tsc)");
+  LoadedProject lp;
+  error = lp.Load(o.positional[0]);
+  if (!error.empty()) return Fail(error);
+  std::printf("%s\n", StatisticsText(lp.View()).c_str());
+  return 0;
+}
+
+}  // namespace terra::cli
