@@ -249,19 +249,24 @@ void ProcessVertex(const DrawContext& dc, const uint8_t* v, ClipVertex& out) {
 // Remembers recently lit vertices: triangle lists repeat each grid point up to six times, and
 // the same bytes always light to the same result.
 struct VertexCache {
-  static constexpr int kEntries = 128;
-  uint8_t key[kEntries][40];
+  static constexpr int kEntries = 256;
+  static constexpr int kWords = 10;  // vertices are at most 40 bytes
+  uint32_t key[kEntries][kWords];
   bool valid[kEntries];
   ClipVertex value[kEntries];
-  int size;
-  explicit VertexCache(int vertexSize) : size(vertexSize) { std::memset(valid, 0, sizeof valid); }
+  int words;
+  explicit VertexCache(int vertexSize) : words(vertexSize / 4) { std::memset(valid, 0, sizeof valid); }
 
   const ClipVertex& Get(const DrawContext& dc, const uint8_t* v) {
-    uint32_t h = 2166136261u;
-    for (int i = 0; i < size; ++i) h = (h ^ v[i]) * 16777619u;
-    int e = static_cast<int>((h ^ (h >> 15)) & (kEntries - 1));
-    if (!valid[e] || std::memcmp(key[e], v, size) != 0) {
-      std::memcpy(key[e], v, size);
+    uint32_t w[kWords];
+    std::memcpy(w, v, static_cast<size_t>(words) * 4);
+    uint32_t h = 0x9E3779B9u;
+    for (int i = 0; i < words; ++i) h = (h ^ w[i]) * 0x85EBCA6Bu;
+    int e = static_cast<int>((h ^ (h >> 16)) & (kEntries - 1));
+    bool hit = valid[e];
+    for (int i = 0; hit && i < words; ++i) hit = key[e][i] == w[i];
+    if (!hit) {
+      std::memcpy(key[e], w, static_cast<size_t>(words) * 4);
       valid[e] = true;
       ProcessVertex(dc, v, value[e]);
     }
@@ -395,10 +400,11 @@ void SetupTriangle(const DrawContext& dc, const RasterState& rs, ScreenVertex v0
   const double det = ex1 * ey2 - ex2 * ey1;
   t.fx0 = static_cast<float>(x0);
   t.fy0 = static_cast<float>(y0);
+  const double inv = 1.0 / det;
   auto plane = [&](double f0, double f1, double f2, float* p) {
     p[0] = static_cast<float>(f0);
-    p[1] = static_cast<float>(((f1 - f0) * ey2 - (f2 - f0) * ey1) / det);
-    p[2] = static_cast<float>(((f2 - f0) * ex1 - (f1 - f0) * ex2) / det);
+    p[1] = static_cast<float>(((f1 - f0) * ey2 - (f2 - f0) * ey1) * inv);
+    p[2] = static_cast<float>(((f2 - f0) * ex1 - (f1 - f0) * ex2) * inv);
   };
   plane(v0.z, v1.z, v2.z, t.z);
   plane(v0.iw, v1.iw, v2.iw, t.iw);

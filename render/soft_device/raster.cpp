@@ -29,8 +29,7 @@ inline int Wrap(int i, int size) {
   return m < 0 ? m + size : m;
 }
 
-inline void Texel(const StageRaster& st, int x, int y, float* out) {
-  uint32_t p = st.texels[static_cast<size_t>(Wrap(y, st.size)) * st.size + Wrap(x, st.size)];
+inline void Unpack(uint32_t p, float* out) {
   out[0] = kByte.v[(p >> 16) & 0xFF];
   out[1] = kByte.v[(p >> 8) & 0xFF];
   out[2] = kByte.v[p & 0xFF];
@@ -39,19 +38,30 @@ inline void Texel(const StageRaster& st, int x, int y, float* out) {
 
 inline float SafeCoord(float v) { return std::fabs(v) < 1e7f ? v : 0.0f; }
 
+// floor() for the bounded coordinates above, without a library call.
+inline int FloorInt(float v) {
+  int i = static_cast<int>(v);
+  return v < static_cast<float>(i) ? i - 1 : i;
+}
+
 // Wrap addressing; point or bilinear sampling of level 0 (anisotropic filters as bilinear).
 void Sample(const StageRaster& st, uint32_t filter, float u, float v, float* out) {
-  const float s = static_cast<float>(st.size);
+  const int size = st.size;
+  const float s = static_cast<float>(size);
   if (filter == kFilterLinear || filter == kFilterAnisotropic) {
     float fu = SafeCoord(u * s - 0.5f), fv = SafeCoord(v * s - 0.5f);
-    float bu = std::floor(fu), bv = std::floor(fv);
-    float wx = fu - bu, wy = fv - bv;
-    int x0 = static_cast<int>(bu), y0 = static_cast<int>(bv);
+    int x0 = FloorInt(fu), y0 = FloorInt(fv);
+    float wx = fu - static_cast<float>(x0), wy = fv - static_cast<float>(y0);
+    int x1 = Wrap(x0 + 1, size), y1 = Wrap(y0 + 1, size);
+    x0 = Wrap(x0, size);
+    y0 = Wrap(y0, size);
+    const uint32_t* r0 = st.texels + static_cast<size_t>(y0) * size;
+    const uint32_t* r1 = st.texels + static_cast<size_t>(y1) * size;
     float t00[4], t10[4], t01[4], t11[4];
-    Texel(st, x0, y0, t00);
-    Texel(st, x0 + 1, y0, t10);
-    Texel(st, x0, y0 + 1, t01);
-    Texel(st, x0 + 1, y0 + 1, t11);
+    Unpack(r0[x0], t00);
+    Unpack(r0[x1], t10);
+    Unpack(r1[x0], t01);
+    Unpack(r1[x1], t11);
     for (int c = 0; c < 4; ++c) {
       float top = t00[c] + wx * (t10[c] - t00[c]);
       float bottom = t01[c] + wx * (t11[c] - t01[c]);
@@ -59,14 +69,15 @@ void Sample(const StageRaster& st, uint32_t filter, float u, float v, float* out
     }
     return;
   }
-  Texel(st, static_cast<int>(std::floor(SafeCoord(u * s))), static_cast<int>(std::floor(SafeCoord(v * s))), out);
+  const int x = Wrap(FloorInt(SafeCoord(u * s)), size), y = Wrap(FloorInt(SafeCoord(v * s)), size);
+  Unpack(st.texels[static_cast<size_t>(y) * size + x], out);
 }
 
-inline void Argument(uint32_t arg, const float* diffuse, const float* current, const float* texture,
-                     const float* specular, float* out) {
-  const float* src;
+inline const float* Argument(uint32_t arg, const float* diffuse, const float* current, const float* texture,
+                             const float* specular, float* scratch) {
   static const float kWhite[4] = {1, 1, 1, 1};
   static const float kZero[4] = {0, 0, 0, 0};
+  const float* src;
   switch (arg & 0xF) {
     case kTaDiffuse: src = diffuse; break;
     case kTaCurrent: src = current; break;
@@ -75,11 +86,13 @@ inline void Argument(uint32_t arg, const float* diffuse, const float* current, c
     case 4: src = specular; break;
     default: src = kZero; break;
   }
-  for (int c = 0; c < 4; ++c) out[c] = src[c];
+  if ((arg & 0x30) == 0) return src;
+  for (int c = 0; c < 4; ++c) scratch[c] = src[c];
   if (arg & 0x20)  // alpha replicate
-    out[0] = out[1] = out[2] = out[3];
+    scratch[0] = scratch[1] = scratch[2] = scratch[3];
   if (arg & 0x10)  // complement
-    for (int c = 0; c < 4; ++c) out[c] = 1 - out[c];
+    for (int c = 0; c < 4; ++c) scratch[c] = 1 - scratch[c];
+  return scratch;
 }
 
 inline float Operate(uint32_t op, float a, float b) {
@@ -116,10 +129,10 @@ inline bool ShadeFragment(const RasterState& rs, const uint8_t* filters, const f
       Sample(st, filters[s], u, v, texture);
     }
     bump = nullptr;
-    float a1[4], a2[4];
+    float s1[4], s2[4];
     if (st.alphaOp != kTopDisable) {
-      Argument(st.alphaArg1, diffuse, current, texture, specular, a1);
-      Argument(st.alphaArg2, diffuse, current, texture, specular, a2);
+      const float* a1 = Argument(st.alphaArg1, diffuse, current, texture, specular, s1);
+      const float* a2 = Argument(st.alphaArg2, diffuse, current, texture, specular, s2);
       current[3] = Operate(st.alphaOp, a1[3], a2[3]);
     }
     if (st.colorOp == kTopBumpEnvMap) {
@@ -129,9 +142,21 @@ inline bool ShadeFragment(const RasterState& rs, const uint8_t* filters, const f
       bump = st.bump;
       continue;
     }
-    Argument(st.colorArg1, diffuse, current, texture, specular, a1);
-    Argument(st.colorArg2, diffuse, current, texture, specular, a2);
-    for (int c = 0; c < 3; ++c) current[c] = Operate(st.colorOp, a1[c], a2[c]);
+    const float* a1 = Argument(st.colorArg1, diffuse, current, texture, specular, s1);
+    const float* a2 = Argument(st.colorArg2, diffuse, current, texture, specular, s2);
+    float result[3];
+    switch (st.colorOp) {
+      case kTopModulate:
+        for (int c = 0; c < 3; ++c) result[c] = a1[c] * a2[c];
+        break;
+      case kTopSelectArg1:
+        for (int c = 0; c < 3; ++c) result[c] = a1[c];
+        break;
+      default:
+        for (int c = 0; c < 3; ++c) result[c] = Operate(st.colorOp, a1[c], a2[c]);
+        break;
+    }
+    for (int c = 0; c < 3; ++c) current[c] = result[c];
   }
   if (rs.specular)
     for (int c = 0; c < 3; ++c) current[c] = Clamp01(current[c] + specular[c]);
@@ -171,19 +196,18 @@ inline bool DepthPass(uint32_t func, float z, float stored) {
   }
 }
 
-inline float Factor(uint32_t f, int c, const float* src, const float* dst) {
+inline void Factors(uint32_t f, const float* src, const float* dst, float* out) {
   switch (f) {
-    case kBlendZero: return 0;
-    case kBlendOne: return 1;
-    case kBlendSrcColor: return src[c];
-    case kBlendInvSrcColor: return 1 - src[c];
-    case kBlendSrcAlpha: return src[3];
-    case kBlendInvSrcAlpha: return 1 - src[3];
-    case kBlendDestAlpha: return dst[3];
-    case kBlendInvDestAlpha: return 1 - dst[3];
-    case kBlendDestColor: return dst[c];
-    case kBlendInvDestColor: return 1 - dst[c];
-    default: return 1;
+    case kBlendZero: out[0] = out[1] = out[2] = out[3] = 0; return;
+    case kBlendSrcColor: for (int c = 0; c < 4; ++c) out[c] = src[c]; return;
+    case kBlendInvSrcColor: for (int c = 0; c < 4; ++c) out[c] = 1 - src[c]; return;
+    case kBlendSrcAlpha: out[0] = out[1] = out[2] = out[3] = src[3]; return;
+    case kBlendInvSrcAlpha: out[0] = out[1] = out[2] = out[3] = 1 - src[3]; return;
+    case kBlendDestAlpha: out[0] = out[1] = out[2] = out[3] = dst[3]; return;
+    case kBlendInvDestAlpha: out[0] = out[1] = out[2] = out[3] = 1 - dst[3]; return;
+    case kBlendDestColor: for (int c = 0; c < 4; ++c) out[c] = dst[c]; return;
+    case kBlendInvDestColor: for (int c = 0; c < 4; ++c) out[c] = 1 - dst[c]; return;
+    default: out[0] = out[1] = out[2] = out[3] = 1; return;  // ONE
   }
 }
 
@@ -194,17 +218,31 @@ inline uint32_t Combine(const RasterState& rs, const float* colour, uint32_t old
     const float src[4] = {kByte.v[b[0]], kByte.v[b[1]], kByte.v[b[2]], kByte.v[b[3]]};
     const float dst[4] = {kByte.v[(old >> 16) & 0xFF], kByte.v[(old >> 8) & 0xFF], kByte.v[old & 0xFF],
                           kByte.v[old >> 24]};
-    for (int c = 0; c < 4; ++c) {
-      float s = src[c], d = dst[c], r;
-      switch (rs.blendOp) {
-        case kBlendOpMin: r = std::min(s, d); break;  // factors do not apply to MIN and MAX
-        case kBlendOpMax: r = std::max(s, d); break;
-        case kBlendOpSubtract: r = s * Factor(rs.srcBlend, c, src, dst) - d * Factor(rs.destBlend, c, src, dst); break;
-        case kBlendOpRevSubtract: r = d * Factor(rs.destBlend, c, src, dst) - s * Factor(rs.srcBlend, c, src, dst); break;
-        default: r = s * Factor(rs.srcBlend, c, src, dst) + d * Factor(rs.destBlend, c, src, dst); break;
-      }
-      b[c] = ToByte(r);
+    float r[4], sf[4], df[4];
+    switch (rs.blendOp) {
+      case kBlendOpMin:  // factors do not apply to MIN and MAX
+        for (int c = 0; c < 4; ++c) r[c] = std::min(src[c], dst[c]);
+        break;
+      case kBlendOpMax:
+        for (int c = 0; c < 4; ++c) r[c] = std::max(src[c], dst[c]);
+        break;
+      case kBlendOpSubtract:
+        Factors(rs.srcBlend, src, dst, sf);
+        Factors(rs.destBlend, src, dst, df);
+        for (int c = 0; c < 4; ++c) r[c] = src[c] * sf[c] - dst[c] * df[c];
+        break;
+      case kBlendOpRevSubtract:
+        Factors(rs.srcBlend, src, dst, sf);
+        Factors(rs.destBlend, src, dst, df);
+        for (int c = 0; c < 4; ++c) r[c] = dst[c] * df[c] - src[c] * sf[c];
+        break;
+      default:
+        Factors(rs.srcBlend, src, dst, sf);
+        Factors(rs.destBlend, src, dst, df);
+        for (int c = 0; c < 4; ++c) r[c] = src[c] * sf[c] + dst[c] * df[c];
+        break;
     }
+    for (int c = 0; c < 4; ++c) b[c] = ToByte(r[c]);
   }
   return (b[3] << 24) | (b[0] << 16) | (b[1] << 8) | b[2];
 }
