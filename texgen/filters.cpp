@@ -592,6 +592,9 @@ inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
 #define TM_NEIGHBOUR_VEC 1
 #endif
 
+// The nine samples, row by row.
+enum { TL, TM, TR, ML, MM, MR, BL, BM, BR };
+
 // Each kernel maps the nine samples of one colour byte (TL TM TR / ML MM MR / BL BM BR) to the
 // new byte. They are written without branches so that the row loop below runs on whole vectors.
 struct DilateKernel {
@@ -696,6 +699,31 @@ struct EmbossKernel {
     const int n = gx * gx + gy * gy;
     return n >= 65536 ? 255 : roots[n];
   }
+#if TM_NEIGHBOUR_VEC
+  // 16 bytes: gx and gy on 16-bit lanes, gx² + gy² by madd, the root in single precision. The
+  // sums are below 2^21, exact in a float; sqrtf is correctly rounded and no root of a non-square
+  // below 2^16 lies within a float step of the next integer, so its truncation is the same
+  // integer root (checked for every sum the filter can form); larger sums pack to 255.
+  static __m128i Half(const __m128i s[9], __m128i (*widen)(__m128i, __m128i)) {
+    const __m128i z = _mm_setzero_si128();
+    __m128i w[9];
+    for (int k = 0; k < 9; ++k) w[k] = widen(s[k], z);
+    const __m128i bias = _mm_set1_epi16(128);
+    // gx = TR + MR + BR - BL - ML - TL + 128; gy = BL + BM + BR - TR - TM - TL + 128
+    const __m128i gx = _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(w[TR], w[MR]), w[BR]),
+                                                   _mm_add_epi16(_mm_add_epi16(w[BL], w[ML]), w[TL])),
+                                     bias);
+    const __m128i gy = _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(w[BL], w[BM]), w[BR]),
+                                                   _mm_add_epi16(_mm_add_epi16(w[TR], w[TM]), w[TL])),
+                                     bias);
+    auto root = [](__m128i n) { return _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(n))); };
+    const __m128i lo = _mm_unpacklo_epi16(gx, gy), hi = _mm_unpackhi_epi16(gx, gy);
+    return _mm_packs_epi32(root(_mm_madd_epi16(lo, lo)), root(_mm_madd_epi16(hi, hi)));
+  }
+  __m128i Vec(const __m128i s[9]) const {
+    return _mm_packus_epi16(Half(s, _mm_unpacklo_epi8), Half(s, _mm_unpackhi_epi8));
+  }
+#endif
 };
 struct SharpenKernel {
   uint8_t operator()(int tl, int tm, int tr, int ml, int mm, int mr, int bl, int bm, int br) const {
