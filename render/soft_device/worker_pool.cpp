@@ -46,7 +46,13 @@ void WorkerPool::Run(int count, const std::function<void(int)>& job) {
   TakeJobs();
   // Every worker must have left this generation before job_ may change.
   const int n = static_cast<int>(workers_.size());
-  while (finished_.load(std::memory_order_acquire) < n) _mm_pause();
+  // Spin briefly, then give the core away: on a loaded machine a worker may be waiting for it.
+  for (int spin = 0; finished_.load(std::memory_order_acquire) < n; ++spin) {
+    if (spin < 4000)
+      _mm_pause();
+    else
+      std::this_thread::yield();
+  }
 }
 
 void WorkerPool::WorkerLoop(int) {
@@ -54,7 +60,10 @@ void WorkerPool::WorkerLoop(int) {
   for (;;) {
     uint64_t g = generation_.load(std::memory_order_acquire);
     for (int spin = 0; g == seen && spin < 20000; ++spin) {
-      _mm_pause();
+      if (spin < 4000)
+        _mm_pause();
+      else
+        std::this_thread::yield();
       g = generation_.load(std::memory_order_acquire);
     }
     if (g == seen) {

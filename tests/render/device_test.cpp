@@ -313,6 +313,63 @@ TEST(DeviceTextures, NullTextureReadsOpaqueWhite) {
   EXPECT_EQ(Pixel(*d, 5, 5), 0xFFFFFFFFu);
 }
 
+// Material type 10: stage 1 offsets stage 2's coordinates by its texel (red du, green dv,
+// read unsigned) through the bump matrix; stage 2 then samples the moved coordinate.
+TEST(DeviceTextures, BumpEnvironmentMapMovesTheNextStagesCoordinates) {
+  struct Case {
+    const char* name;
+    float m00, m10;
+    uint32_t bumpTexel;
+    uint32_t wantColumn;
+  };
+  const Case cases[] = {{"identity matrix, no offset", 1, 0, 0xFF000000, 0},
+                        {"red moves along u", 0.25f, 0, 0xFFFF0000, 1},
+                        {"green through m10 moves along u", 0, 0.5f, 0xFF00FF00, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DevicePtr d = SmallDevice();
+    ScreenSetup(*d);
+    ClearAll(*d, 0);
+    DeviceTexture* bump = nullptr;
+    DeviceTexture* stripes = nullptr;
+    ASSERT_TRUE(d->CreateTexture(4, 4, 0, 0, Format::A8R8G8B8, Pool::Managed, &bump));
+    ASSERT_TRUE(d->CreateTexture(4, 4, 0, 0, Format::A8R8G8B8, Pool::Managed, &stripes));
+    LockedRect r;
+    ASSERT_TRUE(bump->LockRect(0, &r, nullptr, 0));
+    for (int i = 0; i < 16; ++i) static_cast<uint32_t*>(r.bits)[i] = c.bumpTexel;
+    bump->UnlockRect(0);
+    ASSERT_TRUE(stripes->LockRect(0, &r, nullptr, 0));
+    for (int i = 0; i < 16; ++i) static_cast<uint32_t*>(r.bits)[i] = 0xFF000000u | (0x40u * (i % 4));
+    stripes->UnlockRect(0);
+    d->SetTexture(0, nullptr);
+    d->SetTexture(1, bump);
+    d->SetTexture(2, stripes);
+    for (uint32_t s = 0; s < 3; ++s) {
+      d->SetSamplerState(s, SamplerState::MagFilter, kFilterPoint);
+      d->SetSamplerState(s, SamplerState::MinFilter, kFilterPoint);
+    }
+    d->SetTextureStageState(1, TextureStageState::ColorOp, kTopBumpEnvMap);
+    d->SetTextureStageState(1, TextureStageState::TexCoordIndex, 0);
+    d->SetTextureStageState(1, TextureStageState::BumpEnvMat00, FloatState(c.m00));
+    d->SetTextureStageState(1, TextureStageState::BumpEnvMat01, FloatState(0));
+    d->SetTextureStageState(1, TextureStageState::BumpEnvMat10, FloatState(c.m10));
+    d->SetTextureStageState(1, TextureStageState::BumpEnvMat11, FloatState(1));
+    d->SetTextureStageState(2, TextureStageState::ColorOp, kTopModulate);
+    d->SetTextureStageState(2, TextureStageState::ColorArg1, kTaTexture);
+    d->SetTextureStageState(2, TextureStageState::ColorArg2, kTaDiffuse);
+    d->SetTextureStageState(2, TextureStageState::TexCoordIndex, 0);
+    MeshVertex v[3] = {At(0, 0, 0.5f, ~0u), At(128, 0, 0.5f, ~0u), At(0, 96, 0.5f, ~0u)};
+    v[1].u = 2;  // u runs 0..1 over pixels 0..64
+    v[2].v = 2;
+    d->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, v, sizeof(MeshVertex));
+    EXPECT_EQ(Pixel(*d, 3, 3) & 0xFF, 0x40u * c.wantColumn);  // u = 0.05 before the offset
+    d->SetTexture(1, nullptr);
+    d->SetTexture(2, nullptr);
+    bump->Release();
+    stripes->Release();
+  }
+}
+
 TEST(DeviceTextures, LockPitchAndPointSamplingOneToOne) {
   DevicePtr d = SmallDevice();
   DeviceTexture* t = nullptr;
