@@ -1,6 +1,9 @@
 // The sample effects, called directly on small arrays.
 #include "sampler/effects.h"
 #include "sampler/effects_internal.h"
+#include "sampler/sample_files.h"
+#include "sampler/sample_program.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -566,6 +569,36 @@ TEST(Chorus, DelayedVoicesInterpolateBetweenSamples) {
   const Samples src(50, 1000);
   const Samples out = Apply([](auto s, auto d, int L) { qor_Chorus(s, d, L, 2, 10, 0, 0, 128); }, src);
   for (int n = 2; n < 50; ++n) EXPECT_NEAR(out[n], 1500, 1) << n;
+}
+
+// ---- the example sample ---------------------------------------------------------------------
+
+// examples/effects.tsm: a saw through nine stages, eight of them effects. Each effect stage must
+// run and change the sound it is given, and the closing qor_Normalise brings the peak to 32765.
+TEST(EffectsExample, EveryEffectStageShapesTheSound) {
+  auto ws = CreateSampleWorkspace();
+  ASSERT_EQ(LoadSingleSample(*ws, test::SourcePath("examples/effects.tsm")), "");
+  const int count = ws->stageCount[0];
+  ASSERT_EQ(count, 9);
+  RunProgram(*ws);
+  EXPECT_EQ(ws->lastRun.ran, count);
+  EXPECT_EQ(ws->lastRun.unavailable, 0);
+  const int32_t L = ws->length[0];
+  int effects = 0;
+  for (int s = 0; s < count; ++s) {
+    const int32_t code = ws->programs[0].stage[s].operation;
+    if (code < sample_op::FirstEffect || code > sample_op::LastEffect) continue;
+    ++effects;
+    SCOPED_TRACE(StageLine(ws->programs[0].stage[s], s));
+    const int16_t* in = StageArea(*ws, s - 1, L);
+    const int16_t* out = StageArea(*ws, s, L);
+    EXPECT_FALSE(std::equal(in, in + L, out)) << "the stage left its input as it was";
+  }
+  EXPECT_EQ(effects, 8);
+  const int16_t* sample = SlotSample(*ws, 0);
+  int peak = 0;
+  for (int n = 0; n < L; ++n) peak = std::max(peak, std::abs(int{sample[n]}));
+  EXPECT_EQ(peak, 32765);
 }
 
 }  // namespace
