@@ -1,0 +1,262 @@
+// The complex pack: the layout's edge cases, round trips, the reader's refusals and atomic saves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "persist/pack.h"
+#include "persist/project_fixture.h"
+#include "platform/ui.h"
+
+namespace terra {
+namespace {
+
+using test::ProjectFixture;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Records what the pack reader asks of the device.
+struct DeviceLog {
+  struct Created {
+    int slot, type, size;
+  };
+  std::vector<Created> created;
+  std::vector<int> uploads;  // slot of every upload
+
+  void Install(TextureWorkspace& ws) {
+    ws.hooks.user = this;
+    ws.hooks.createSlotTexture = [](void* u, TextureWorkspace& w, int slot, int type) {
+      static_cast<DeviceLog*>(u)->created.push_back({slot, type, w.currentSize});
+    };
+    ws.hooks.upload = [](void* u, TextureWorkspace& w) {
+      static_cast<DeviceLog*>(u)->uploads.push_back(w.currentSlot);
+    };
+  }
+};
+
+std::string DemoPackText() {
+  ProjectFixture f;
+  test::BuildDemoProject(f);
+  Project p = f.View();
+  return PackText(p);
+}
+
+TEST(Pack, RoundTripGivesIdenticalBytes) {
+  const std::string first = DemoPackText();
+  ProjectFixture g;
+  HeadlessUi ui;
+  Project p = g.View();
+  ASSERT_FALSE(ReadPackText(first, "demo.tsc", true, p, ui));
+  EXPECT_EQ(PackText(p), first);
+
+  // What came back is the project, not only its bytes.
+  EXPECT_EQ(g.editor.sceneCount, 3);
+  EXPECT_EQ(g.editor.objectCount[0], 10);
+  EXPECT_EQ(g.scenes->objects[0][1].x, -1);
+  EXPECT_EQ(g.scenes->objects[0][1].sizeX, -300);
+  EXPECT_EQ(g.scenes->stacks[0][1].count, 4);
+  EXPECT_EQ(g.scenes->clones[1][2].coeff2, 12345);
+  EXPECT_STREQ(g.materials->materials[2].materialName, "ground");
+  EXPECT_EQ(g.materials->materials[2].displaceSlot, 4);
+  EXPECT_DOUBLE_EQ(g.cameras->slots[1][kCamZoom], 1.5);
+  EXPECT_EQ(g.track->tracks[0][3].command, kTrackSldCam);
+  EXPECT_STREQ(g.track->musicName, "demo.xm");
+  EXPECT_STREQ(g.ws().slots[3].program[3].text, "TERRA, END");
+  EXPECT_EQ(g.ws().slots[7].type, 1);
+  EXPECT_EQ(g.editor.packNamed, 0);  // only ReadPack of a file names the project
+}
+
+TEST(Pack, TheBundledDemoLoadsAndSavesUnchanged) {
+  const std::string path = test::SourcePath("examples/demo.tsc");
+  const std::string bytes = ReadAll(path);
+  ASSERT_FALSE(bytes.empty());
+  ProjectFixture f;
+  HeadlessUi ui;
+  Project p = f.View();
+  const auto refused = ReadPack(path, true, p, ui);
+  ASSERT_FALSE(refused) << refused->message;
+  EXPECT_EQ(f.editor.packNamed, 1);
+  EXPECT_EQ(std::string(f.packPath), path);
+  EXPECT_TRUE(ui.shown.empty());
+  const std::string dir = test::TempFolder("pack-demo");
+  ASSERT_EQ(WritePack(p, dir + "again.tsc"), "");
+  EXPECT_EQ(ReadAll(dir + "again.tsc"), bytes);
+}
+
+TEST(Pack, EmptySlotIsItsHeaderAndGetsATextureWithoutRunning) {
+  ProjectFixture f;
+  f.SetSlot(5, 128, "blank", {}, 1);
+  Project p = f.View();
+  const std::string text = PackText(p);
+  EXPECT_NE(text.find("\n1,texture generation log\ntsize=128;\nttype=1;\ntname=blank;\nend\n"),
+            std::string::npos);
+
+  ProjectFixture g;
+  DeviceLog log;
+  log.Install(g.ws());
+  HeadlessUi ui;
+  Project q = g.View();
+  ASSERT_FALSE(ReadPackText(text, "t.tsc", true, q, ui));
+  ASSERT_EQ(log.created.size(), 254u);
+  EXPECT_EQ(log.created[5].slot, 5);
+  EXPECT_EQ(log.created[5].type, 1);
+  EXPECT_EQ(log.created[5].size, 128);
+  EXPECT_TRUE(log.uploads.empty());  // nothing ran
+  EXPECT_EQ(g.ws().slots[5].commandEnd, 1);
+  EXPECT_STREQ(g.ws().slots[5].name, "blank");
+}
+
+TEST(Pack, RenderSceneProgramsAndNamesWithEndLoadEverySlotInPlace) {
+  ProjectFixture f;
+  f.SetSlot(0, 32, "end", {{kOpRenderScene, {1, 2}}, {kOpInvert, {}}});
+  f.SetSlot(1, 32, "the end", {{kOpDrwTxt, {1, 2, 3}, "end"}});
+  f.SetSlot(2, 64, "endless", {{kOpRenderScene, {0, 0}}});
+  f.SetSlot(3, 32, "after", {{kOpClear, {}}});
+  Project p = f.View();
+  const std::string text = PackText(p);
+  ProjectFixture g;
+  DeviceLog log;
+  log.Install(g.ws());
+  HeadlessUi ui;
+  Project q = g.View();
+  ASSERT_FALSE(ReadPackText(text, "t.tsc", true, q, ui));
+  struct Case {
+    int slot;
+    const char* name;
+    int commandEnd, size;
+  };
+  const Case cases[] = {{0, "end", 3, 32}, {1, "the end", 2, 32}, {2, "endless", 2, 64},
+                        {3, "after", 2, 32}, {4, "", 1, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    EXPECT_STREQ(g.ws().slots[c.slot].name, c.name);
+    EXPECT_EQ(g.ws().slots[c.slot].commandEnd, c.commandEnd);
+    EXPECT_EQ(g.ws().slots[c.slot].size, c.size);
+  }
+  EXPECT_EQ(g.ws().slots[0].program[1].operation, kOpRenderScene);
+  EXPECT_EQ(g.ws().slots[0].program[1].p[1], 2);
+  EXPECT_STREQ(g.ws().slots[1].program[1].text, "end");
+  // Each non-empty program ran and was uploaded once; the last one stays current.
+  EXPECT_EQ(log.uploads, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(g.ws().currentSlot, 3);
+}
+
+TEST(Pack, WithoutTexturesTheSlotsKeepTheirPrograms) {
+  const std::string text = DemoPackText();
+  ProjectFixture g;
+  g.SetSlot(0, 512, "mine", {{kOpClear, {}}});
+  HeadlessUi ui;
+  Project q = g.View();
+  ASSERT_FALSE(ReadPackText(text, "t.tsc", false, q, ui));
+  EXPECT_EQ(g.editor.sceneCount, 3);
+  EXPECT_STREQ(g.ws().slots[0].name, "mine");
+  EXPECT_EQ(g.ws().slots[0].size, 512);
+}
+
+TEST(Pack, OlderPacksWithoutClonesOrTrackKeepThem) {
+  std::string text = DemoPackText();
+  const size_t clones = text.find("\nclones\n");
+  const size_t materials = text.find("section:materials_");
+  text.erase(clones + 1, materials - clones - 1);  // no clone part
+  text.erase(text.find("track_"));                 // no track tail
+  ProjectFixture g;
+  g.scenes->clones[0][3].coeff1 = 999;
+  g.track->tracks[0][0].command = kTrackSetSpd;
+  std::snprintf(g.track->musicName, sizeof g.track->musicName, "%s", "keep.xm");
+  HeadlessUi ui;
+  Project q = g.View();
+  const auto refused = ReadPackText(text, "old.tsc", false, q, ui);
+  ASSERT_FALSE(refused) << refused->message;
+  EXPECT_EQ(g.scenes->clones[0][3].coeff1, 999);
+  EXPECT_EQ(g.track->tracks[0][0].command, kTrackSetSpd);
+  EXPECT_STREQ(g.track->musicName, "keep.xm");
+}
+
+TEST(Pack, MalformedPacksAreRefusedAndChangeNothing) {
+  const std::string good = DemoPackText();
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string t = good;
+    const size_t at = t.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return t.replace(at, from.size(), to);
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* mention;
+  };
+  const Case cases[] = {
+      {"not a pack", "hello\n", "no \"fontname:[\" line"},
+      {"font name without ]", "fontname:[micra.wbmp\nsection:geometry_\n", "no \"]\" ends the font name"},
+      {"font name too long", "fontname:[" + std::string(120, 'f') + "]\n", "longer than 99"},
+      {"no materials section", replaced("section:materials_", "section:matrials_"),
+       "section:materials missing"},
+      {"65 scenes", replaced("section:geometry_\n3,", "section:geometry_\n65,"), "scene count is 65"},
+      {"cut in the geometry", good.substr(0, 400), "geometry: scene 0"},
+      {"cut in the materials", good.substr(0, good.find("mname=chrome")), "materials: material 1"},
+      {"cut in the cameras", good.substr(0, good.find("section:rendersettings_") + 500), "cameras: slot"},
+      {"texture size outside the table", replaced("tsize=128;", "tsize=77;"), "tsize=77"},
+      {"a slot's text missing", replaced("3,texture generation log", "3,"), "no texture text"},
+      {"track cut short", good.substr(0, good.size() - 50), "the track block is cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectFixture g;
+    test::BuildDemoProject(g);
+    Project q = g.View();
+    const std::string before = PackText(q);
+    HeadlessUi ui;
+    const auto refused = ReadPackText(c.text, "bad.tsc", true, q, ui);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message.rfind("bad.tsc: ", 0), 0u) << refused->message;
+    EXPECT_NE(refused->message.find(c.mention), std::string::npos) << refused->message;
+    EXPECT_EQ(PackText(q), before);
+  }
+}
+
+TEST(Pack, SaveNamesAndFailures) {
+  struct Case {
+    const char* chosen;
+    const char* saved;
+  };
+  const Case names[] = {{"demo", "demo.tsc"}, {"demo.tsc", "demo.tsc"},
+                        {"demo.tsc.bak", "demo.tsc.bak"}, {"tsc", "tsc.tsc"}};
+  for (const Case& c : names) {
+    SCOPED_TRACE(c.chosen);
+    EXPECT_EQ(WithExtension(c.chosen, ".tsc"), c.saved);
+  }
+
+  const std::string dir = test::TempFolder("pack-save");
+  ProjectFixture f;
+  test::BuildDemoProject(f);
+  Project p = f.View();
+  ASSERT_EQ(SavePackAs(p, dir + "first"), "");
+  EXPECT_EQ(std::string(f.packPath), dir + "first.tsc");
+  EXPECT_EQ(f.editor.packNamed, 1);
+
+  // A failed save reports the failure, names the file and leaves what was there.
+  std::filesystem::create_directories(dir + "taken.tsc/inside");
+  const std::string error = WritePack(p, dir + "taken.tsc");
+  EXPECT_NE(error.find("taken.tsc"), std::string::npos) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "taken.tsc/inside"));
+  EXPECT_NE(WritePack(p, dir + "no/such/folder.tsc"), "");
+  ProjectFixture g;
+  Project q = g.View();
+  EXPECT_NE(SavePackAs(q, dir + "no/such/folder"), "");
+  EXPECT_EQ(g.editor.packNamed, 0);
+  // No temporary file is left behind.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+}  // namespace
+}  // namespace terra
