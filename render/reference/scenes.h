@@ -217,6 +217,13 @@ inline void Stage(auto& b, uint32_t s, uint32_t op, uint32_t gen) {
   b.SetTextureStageState(s, TextureStageState::TextureTransformFlags, kTtffCount2);
 }
 
+// Untextured: the lit or vertex colour alone.
+inline void DiffuseOnly(auto& b) {
+  b.SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg2);
+  b.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+  b.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
+}
+
 // ---- the comparison scenes ---------------------------------------------------------------------------------
 
 struct SceneCase {
@@ -240,9 +247,7 @@ inline std::vector<SceneCase> ComparisonScenes() {
         b.SetMaterial(Material(0.9f, 0.6f, 0.3f, 0.5f, 0, 1));
         b.SetLight(0, Directional(0.5f, -0.7f, 0.6f, 1.0f));
         b.LightEnable(0, true);
-        b.SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg2);
-        b.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
-        b.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
+        DiffuseOnly(b);
         b.DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(m.size() / 3), m.data(), 36);
       }),
       Scene("specular spheres, point and directional lights", [](auto& b) {
@@ -255,9 +260,7 @@ inline std::vector<SceneCase> ComparisonScenes() {
         b.SetLight(1, Directional(-0.3f, -0.2f, 1.0f, 0.4f));
         b.LightEnable(0, true);
         b.LightEnable(1, true);
-        b.SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg2);
-        b.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
-        b.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
+        DiffuseOnly(b);
         b.DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(m.size() / 3), m.data(), 36);
       }),
       Scene("textured quad, bilinear, modulate", [](auto& b) {
@@ -336,9 +339,7 @@ inline std::vector<SceneCase> ComparisonScenes() {
         b.SetRenderState(RenderState::FogColor, 0x3060A0);
         b.SetRenderState(RenderState::FogStart, FloatState(3.0f));
         b.SetRenderState(RenderState::FogEnd, FloatState(16.0f));
-        b.SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg2);
-        b.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
-        b.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
+        DiffuseOnly(b);
         b.DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(m.size() / 3), m.data(), 36);
         b.SetRenderState(RenderState::FogEnable, 0);
       }),
@@ -399,9 +400,7 @@ inline std::vector<SceneCase> ComparisonScenes() {
       }),
       Scene("culling: none, clockwise and counter-clockwise", [](auto& b) {
         b.SetRenderState(RenderState::Lighting, 0);
-        b.SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg2);
-        b.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
-        b.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
+        DiffuseOnly(b);
         const uint32_t culls[3] = {kCullNone, kCullCw, kCullCcw};
         for (int i = 0; i < 3; ++i) {
           std::vector<MeshVertex> m;
@@ -419,9 +418,7 @@ inline std::vector<SceneCase> ComparisonScenes() {
         b.SetMaterial(Material(0.4f, 0.9f, 0.5f, 0.5f, 0, 1));
         b.SetLight(0, Directional(0.4f, -0.4f, 0.8f, 1.0f));
         b.LightEnable(0, true);
-        b.SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg2);
-        b.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
-        b.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
+        DiffuseOnly(b);
         std::vector<MeshVertex> m1, m2;
         AddSphere(m1, -1.1, 0, 4.5, 1.0, 12, 16);
         // Off the exact centre: a horizontal edge through pixel centres is the one place where the
