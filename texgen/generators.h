@@ -35,6 +35,9 @@ void Empty(TextureOpContext& c);
 // that does not escape in 120 steps, darker the sooner it escapes.
 uint32_t JuliaShade(float zr, float zi, float cr, float ci);
 
+// Sets blue, green and red of count pixels from px on to rgb, keeping their alpha.
+void FillRgbRun(uint32_t* px, int64_t count, uint32_t rgb);
+
 // Splits rows 0..size-1 into bands and runs band(firstRow, endRow) on worker threads, the
 // calling thread taking one band. Bands must write disjoint rows and read nothing another band
 // writes, so the picture is the same as a sequential run.

@@ -145,8 +145,7 @@ void ChessField(TextureOpContext& c) {
     // Runs of cw pixels share a colour; pixel (0, 0) is black.
     for (int64_t x0 = 0; x0 < S; x0 += cw) {
       const uint32_t v = (((x0 / cw) & 1) ^ rowParity) ? 0x00FFFFFFu : 0u;
-      const int64_t x1 = std::min(S, x0 + cw);
-      for (int64_t x = x0; x < x1; ++x) out[x] = (out[x] & 0xFF000000u) | v;
+      FillRgbRun(out + x0, std::min(S, x0 + cw) - x0, v);
     }
   }
 }
@@ -366,8 +365,7 @@ void LGradient(TextureOpContext& c) {
     const uint32_t blue = static_cast<uint32_t>(mix(c.p[2], c.p[5]));
     // A value above 255 spills into the next byte up; nothing reaches alpha.
     const uint32_t colour = ((red << 16) | (green << 8) | blue) & 0x00FFFFFFu;
-    uint32_t* out = L + int64_t{y} * S;
-    for (int x = 0; x < S; ++x) out[x] = (out[x] & 0xFF000000u) | colour;
+    FillRgbRun(L + int64_t{y} * S, S, colour);
   }
 }
 

@@ -8,6 +8,10 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "texgen/filters.h"
 #include "texgen/generators.h"
 
@@ -23,8 +27,8 @@ void FillRect(uint32_t* L, int64_t S, int64_t x0, int64_t y0, int64_t x1, int64_
   y0 = std::max<int64_t>(y0, 0);
   x1 = std::min(x1, S);
   y1 = std::min(y1, S);
-  for (int64_t y = y0; y < y1; ++y)
-    for (int64_t x = x0; x < x1; ++x) L[x + y * S] = (L[x + y * S] & 0xFF000000u) | rgb;
+  if (x1 <= x0) return;
+  for (int64_t y = y0; y < y1; ++y) FillRgbRun(L + x0 + y * S, x1 - x0, rgb);
 }
 
 inline uint32_t Rgb(int32_t r, int32_t g, int32_t b) {
@@ -33,6 +37,22 @@ inline uint32_t Rgb(int32_t r, int32_t g, int32_t b) {
 }
 
 }  // namespace
+
+void FillRgbRun(uint32_t* px, int64_t count, uint32_t rgb) {
+  rgb &= 0x00FFFFFFu;
+  int64_t i = 0;
+#if defined(__SSE2__)
+  const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(rgb));
+  for (; i + 8 <= count; i += 8) {
+    __m128i* p = reinterpret_cast<__m128i*>(px + i);
+    const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(a, keep), colour));
+    _mm_storeu_si128(p + 1, _mm_or_si128(_mm_and_si128(b, keep), colour));
+  }
+#endif
+  for (; i < count; ++i) px[i] = (px[i] & 0xFF000000u) | rgb;
+}
 
 // ---- Box and Circle: sizes in 255ths of S ------------------------------------------------------
 
@@ -53,13 +73,16 @@ void Circle(TextureOpContext& c) {
   const int64_t r = int64_t{p[2]} * S / 255;
   const uint32_t rgb = Rgb(p[3], p[4], p[5]);
   uint32_t* L = c.target;
-  const int64_t yEnd = std::min(cy + r, S), xBegin = std::max<int64_t>(cx - r, 0),
-                xEnd = std::min(cx + r, S);
-  for (int64_t y = std::max<int64_t>(cy - r, 0); y < yEnd; ++y) {
-    const int64_t dy2 = (y - cy) * (y - cy);
-    uint32_t* row = L + y * S;
-    for (int64_t x = xBegin; x < xEnd; ++x)
-      if ((x - cx) * (x - cx) + dy2 < r * r) row[x] = (row[x] & 0xFF000000u) | rgb;
+  for (int64_t y = std::max<int64_t>(cy - r, 0); y < std::min(cy + r, S); ++y) {
+    // The row's pixels with (x - cx)^2 < r^2 - (y - cy)^2: |x - cx| <= d for the largest such d,
+    // found in integers (the square root only gives the first guess).
+    const int64_t room = r * r - (y - cy) * (y - cy);
+    if (room <= 0) continue;
+    int64_t d = static_cast<int64_t>(std::sqrt(static_cast<double>(room)));
+    while (d > 0 && d * d >= room) --d;
+    while ((d + 1) * (d + 1) < room) ++d;
+    const int64_t x0 = std::max<int64_t>(cx - d, 0), x1 = std::min(cx + d + 1, S);
+    if (x1 > x0) FillRgbRun(L + y * S + x0, x1 - x0, rgb);
   }
 }
 
@@ -265,13 +288,39 @@ NoiseSequence& Noise() {
 void AddNoise(TextureOpContext& c) {
   const int64_t pixels = int64_t{c.size} * c.size;  // at most 2048 * 2048, all in the sequence
   const uint8_t* noise = Noise().Get(pixels);
-  // a = strength * n / 255, one value per noise byte n.
   const int64_t strength = c.p[0];
-  int64_t add[256];
-  for (int n = 0; n < 256; ++n) add[n] = strength * n / 255;
   uint32_t* L = c.target;
-  for (int64_t i = 0; i < pixels; ++i) {
-    const int64_t a = add[noise[i]];
+  int64_t i = 0;
+#if defined(__SSE2__)
+  // 16 pixels at a time: a = strength * n / 255 as (x + 1 + (x >> 8)) >> 8 with x = strength * n,
+  // which equals x / 255 for every x up to 255 * 255, then one saturating byte addition per
+  // colour byte (alpha gets 0 added).
+  if (strength >= 0 && strength <= 255) {
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(strength));
+    const __m128i rgbOnly = _mm_set1_epi32(0x00FFFFFF);
+    auto divide255 = [one](__m128i x) {
+      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    };
+    for (; i + 16 <= pixels; i += 16) {
+      const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(noise + i));
+      const __m128i lo = divide255(_mm_mullo_epi16(_mm_unpacklo_epi8(n, zero), factor));
+      const __m128i hi = divide255(_mm_mullo_epi16(_mm_unpackhi_epi8(n, zero), factor));
+      const __m128i a = _mm_packus_epi16(lo, hi);   // 16 addends, one per pixel
+      const __m128i a2lo = _mm_unpacklo_epi8(a, a);  // each addend twice
+      const __m128i a2hi = _mm_unpackhi_epi8(a, a);
+      const __m128i add[4] = {_mm_and_si128(_mm_unpacklo_epi16(a2lo, a2lo), rgbOnly),
+                              _mm_and_si128(_mm_unpackhi_epi16(a2lo, a2lo), rgbOnly),
+                              _mm_and_si128(_mm_unpacklo_epi16(a2hi, a2hi), rgbOnly),
+                              _mm_and_si128(_mm_unpackhi_epi16(a2hi, a2hi), rgbOnly)};
+      __m128i* out = reinterpret_cast<__m128i*>(L + i);
+      for (int k = 0; k < 4; ++k)
+        _mm_storeu_si128(out + k, _mm_adds_epu8(_mm_loadu_si128(out + k), add[k]));
+    }
+  }
+#endif
+  for (; i < pixels; ++i) {
+    const int64_t a = strength * noise[i] / 255;
     auto sat = [a](uint32_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v + a, 0, 255)); };
     uint32_t& px = L[i];
     PutRgb(px, sat(Red(px)), sat(Green(px)), sat(Blue(px)));
