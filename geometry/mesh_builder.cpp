@@ -93,6 +93,17 @@ struct Point {
   double x = 0, y = 0, z = 0;
 };
 
+// Sines and cosines that depend only on the row or only on the column, computed once per grid
+// with the same arguments the formulas give them.
+struct RowTrig {
+  double sinHalf, cosHalf;        // theta / 2
+  double sinQuarter, cosQuarter;  // theta / 4
+  double sinPsi, cosPsi;          // the torus ring angle
+};
+struct ColumnTrig {
+  double sinPhi, cosPhi;
+};
+
 // The loft key a tube-with-loft row reads; beyond the table the key itself stands in.
 inline const ModifierRecord& LoftKey(const ModifierStack& s, int index, const ModifierRecord& self) {
   return index >= 0 && index < kMaxModifiers ? s.modifiers[index] : self;
@@ -101,35 +112,35 @@ inline const ModifierRecord& LoftKey(const ModifierStack& s, int index, const Mo
 // The primitive formula of the object's type at grid point (row, column); results in 1/64 units.
 Point Primitive(const ObjectRecord& o, const ModifierStack& stack, int row, int column, int rows,
                 int columns, double theta, double phi, int face, const HeightMap& hm,
-                double& loftTilt) {
+                const RowTrig& rt, const ColumnTrig& ct, double& loftTilt) {
   const double sx = o.sizeX, sy = o.sizeY, sz = o.sizeZ;
   const int64_t isx = o.sizeX, isy = o.sizeY;
   const int keys = std::min<int>(stack.count, kMaxModifiers);  // loft keys
   Point p;
   switch (o.type) {
     case kTypeSphere:
-      p.x = SinD(theta / 2) * CosD(phi) * sx;
-      p.y = SinD(theta / 2) * SinD(phi) * sy;
-      p.z = CosD(theta / 2) * sz;
+      p.x = rt.sinHalf * ct.cosPhi * sx;
+      p.y = rt.sinHalf * ct.sinPhi * sy;
+      p.z = rt.cosHalf * sz;
       break;
     case kTypeHemisphere:
-      p.x = SinD(theta / 4) * CosD(phi) * sx;
-      p.y = SinD(theta / 4) * SinD(phi) * sy;
-      p.z = CosD(theta / 4) * sz;
+      p.x = rt.sinQuarter * ct.cosPhi * sx;
+      p.y = rt.sinQuarter * ct.sinPhi * sy;
+      p.z = rt.cosQuarter * sz;
       break;
     case kTypeSun:
     case kTypeLamp:
     case kTypeMarker:
-      p.x = SinD(theta / 2) * CosD(phi) * 32;
-      p.y = SinD(theta / 2) * SinD(phi) * 32;
-      p.z = CosD(theta / 2) * 32;
+      p.x = rt.sinHalf * ct.cosPhi * 32;
+      p.y = rt.sinHalf * ct.sinPhi * 32;
+      p.z = rt.cosHalf * 32;
       break;
     case kTypeTube:
     case kTypeCylinder:
     case kTypeTank:
     case kTypeTubeWithLoft:
-      p.x = SinD(phi) * sx;
-      p.y = CosD(phi) * sy;
+      p.x = ct.sinPhi * sx;
+      p.y = ct.cosPhi * sy;
       p.z = sz * theta / 180 - sz;
       if ((o.type == kTypeCylinder && (row == 0 || row == rows)) ||
           (o.type == kTypeTank && row == rows)) {
@@ -144,8 +155,8 @@ Point Primitive(const ObjectRecord& o, const ModifierStack& stack, int row, int 
       }
       break;
     case kTypeTubeWithLoft2: {
-      const double x0 = SinD(phi) * sx;
-      const double y0 = CosD(phi) * sy;
+      const double x0 = ct.sinPhi * sx;
+      const double y0 = ct.cosPhi * sy;
       if (row >= keys) {
         p.x = x0;
         p.y = y0;
@@ -194,29 +205,27 @@ Point Primitive(const ObjectRecord& o, const ModifierStack& stack, int row, int 
     }
     case kTypeLandscapeOnSphere: {
       const double d = static_cast<double>(hm.depth * isx * hm.At(row, column, rows, columns) / 256);
-      p.x = SinD(theta / 2) * CosD(phi) * (sx + d);
-      p.y = SinD(theta / 2) * SinD(phi) * (sy + d);
-      p.z = CosD(theta / 2) * (sz + d);
+      p.x = rt.sinHalf * ct.cosPhi * (sx + d);
+      p.y = rt.sinHalf * ct.sinPhi * (sy + d);
+      p.z = rt.cosHalf * (sz + d);
       break;
     }
     case kTypeLandscapeOnTube: {
       const double d = static_cast<double>(hm.depth * isx * hm.At(row, column, rows, columns) / 256);
-      p.x = SinD(phi) * (sx + d);
-      p.y = CosD(phi) * (sy + d);
+      p.x = ct.sinPhi * (sx + d);
+      p.y = ct.cosPhi * (sy + d);
       p.z = sz * theta / 180 - sz;
       break;
     }
     case kTypeTorus:
     case kTypeLandscapeOnTorus: {
-      // The ring angle counts an even number of rows, so an odd count overshoots by one row.
-      const double psi = 2.0 * row * 180 / (2 * (rows / 2));
       double d = 0;
       if (o.type == kTypeLandscapeOnTorus)
         d = static_cast<double>(hm.depth * isx * hm.At(row, column, rows, columns) / 16384);
-      const double bb = 1 + CosD(phi) * (sy + d) / 64;
-      p.x = -sz * SinD(phi) * (sx + d) / 64;
-      p.y = -sz * bb * CosD(psi);
-      p.z = sz * bb * SinD(psi);
+      const double bb = 1 + ct.cosPhi * (sy + d) / 64;
+      p.x = -sz * ct.sinPhi * (sx + d) / 64;
+      p.y = -sz * bb * rt.cosPsi;
+      p.z = sz * bb * rt.sinPsi;
       break;
     }
     case kTypeCube:
@@ -229,15 +238,17 @@ Point Primitive(const ObjectRecord& o, const ModifierStack& stack, int row, int 
         const int64_t lift = hm.depth * hm.At(row, column, rows, columns) / 4;
         b = static_cast<double>(o.type == kTypeLandscapeOnCubePlus ? 180 + lift : 180 - lift);
       }
+      // Face angles: 90 x face for faces 0..3, then 90 and 270.
+      static const double kFaceCos[6] = {CosD(0), CosD(90), CosD(180), CosD(270), CosD(90), CosD(270)};
+      static const double kFaceSin[6] = {SinD(0), SinD(90), SinD(180), SinD(270), SinD(90), SinD(270)};
+      const double ca = kFaceCos[face], sa = kFaceSin[face];
       if (face < 4) {
-        const double alpha = 90.0 * face;
-        p.x = pp * CosD(alpha) - b * SinD(alpha);
-        p.z = pp * SinD(alpha) + b * CosD(alpha);
+        p.x = pp * ca - b * sa;
+        p.z = pp * sa + b * ca;
         p.y = q;
       } else {
-        const double alpha = face == 4 ? 90.0 : 270.0;
-        p.z = b * CosD(alpha) - q * SinD(alpha);
-        p.y = b * SinD(alpha) + q * CosD(alpha);
+        p.z = b * ca - q * sa;
+        p.y = b * sa + q * ca;
         p.x = pp;
       }
       p.x = p.x * sx * (-1.0 / 180);
@@ -348,6 +359,19 @@ void BuildGrid(MeshBuilder& b, const SceneTables& tables, int scene, int object,
   const ViewRotation& rot = env.rotation;
   const int stride = columns + 1;
 
+  RowTrig rowTrig[kMaxGrid + 1];
+  ColumnTrig columnTrig[kMaxGrid + 1];
+  for (int r = 0; r <= rows; ++r) {
+    const double theta = r * 360.0 / rows;
+    // The torus ring angle counts an even number of rows, so an odd count overshoots by one row.
+    const double psi = rows >= 2 ? 2.0 * r * 180 / (2 * (rows / 2)) : 0;
+    rowTrig[r] = {SinD(theta / 2), CosD(theta / 2), SinD(theta / 4), CosD(theta / 4), SinD(psi), CosD(psi)};
+  }
+  for (int c = 0; c <= columns; ++c) {
+    const double phi = c * 360.0 / columns;
+    columnTrig[c] = {SinD(phi), CosD(phi)};
+  }
+
   for (int r = 0; r <= rows; ++r) {
     for (int c = 0; c <= columns; ++c) {
       const double theta = r * 360.0 / rows;
@@ -361,7 +385,8 @@ void BuildGrid(MeshBuilder& b, const SceneTables& tables, int scene, int object,
       mp.columns = columns;
       mp.face = b.face;
       mp.selection = &b.selection[r * 256 + c];
-      const Point prim = Primitive(o, stack, r, c, rows, columns, theta, phi, b.face, hm, b.loftTilt);
+      const Point prim = Primitive(o, stack, r, c, rows, columns, theta, phi, b.face, hm, rowTrig[r],
+                                   columnTrig[c], b.loftTilt);
       mp.x = prim.x;
       mp.y = prim.y;
       mp.z = prim.z;

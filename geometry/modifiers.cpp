@@ -1,6 +1,7 @@
 #include "geometry/modifiers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -74,6 +75,17 @@ inline void Animate(const AnimationState& a, double t, double params[5]) {
   }
 }
 
+// Kinds that act within the radius or otherwise read the distance from the centre.
+constexpr auto kUsesDistance = [] {
+  std::array<bool, 256> t{};
+  for (int kind : {kModBreath, kModTwistX, kModTwistY, kModTwistZ, kModBendX, kModBendY, kModBendZ,
+                   kModRotateX, kModRotateY, kModRotateZ, kModZoom, kModExtract, kModSinBendX,
+                   kModSinBendY, kModSinBendZ, kModErchInBottle, kModSelectAdd, kModSelectSubtract,
+                   kModSelectNew})
+    t[kind] = true;
+  return t;
+}();
+
 }  // namespace
 
 void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, ModifierPoint& p) {
@@ -87,21 +99,28 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
   uint8_t privateSelection = 1;
   uint8_t& sel = p.selection ? *p.selection : privateSelection;
   AnimationState anim;
+  // The point in locals for the run: the compiler keeps them in registers across the kinds.
+  ModifierPoint q = p;
 
   for (int i = 0; i < count; ++i) {
     const ModifierRecord& m = stack.modifiers[i];
     if (chainFlag) {
-      p.x += bx;
-      p.y += by;
-      p.z += bz;
+      q.x += bx;
+      q.y += by;
+      q.z += bz;
     }
     double prm[5] = {m.mx / 64.0, m.my / 64.0, m.mz / 64.0, m.p2 / 64.0, m.p1 / 64.0};
     if (anim.any) Animate(anim, ctx.animTime, prm);
     const double cx = prm[0], cy = prm[1], cz = prm[2], r = prm[3], k = prm[4];
-    double dx = p.x - cx, dy = p.y - cy, dz = p.z - cz;
-    const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+    double dx = q.x - cx, dy = q.y - cy, dz = q.z - cz;
     const int kind = m.kind;
-    const bool within = dist < std::fabs(r);
+    // Only the kinds that test or use the distance pay for its square root.
+    double dist = 0;
+    bool within = false;
+    if (kUsesDistance[kind]) {
+      dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+      within = dist < std::fabs(r);
+    }
 
     if (sel != 0 || (kind >= kModSelectAdd && kind <= kModSelectNew)) {
       switch (kind) {
@@ -114,22 +133,22 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
               ty = cy + dy * f;
               tz = cz + dz * f;
             } else {
-              const double q = dist / std::fabs(r);
-              const double w = q * q * q;
-              tx = w * p.x + (1 - w) * cx;
-              ty = w * p.y + (1 - w) * cy;
-              tz = w * p.z + (1 - w) * cz;
+              const double ratio = dist / std::fabs(r);
+              const double w = ratio * ratio * ratio;
+              tx = w * q.x + (1 - w) * cx;
+              ty = w * q.y + (1 - w) * cy;
+              tz = w * q.z + (1 - w) * cz;
             }
-            p.x = (1 - 2 * k) * p.x + 2 * k * tx;
-            p.y = (1 - 2 * k) * p.y + 2 * k * ty;
-            p.z = (1 - 2 * k) * p.z + 2 * k * tz;
+            q.x = (1 - 2 * k) * q.x + 2 * k * tx;
+            q.y = (1 - 2 * k) * q.y + 2 * k * ty;
+            q.z = (1 - 2 * k) * q.z + 2 * k * tz;
           }
           break;
         case kModLimiter: {
           const double ar = std::fabs(r);
-          p.x = std::clamp(p.x, cx - ar, cx + ar);
-          p.y = std::clamp(p.y, cy - ar, cy + ar);
-          p.z = std::clamp(p.z, cz - ar, cz + ar);
+          q.x = std::clamp(q.x, cx - ar, cx + ar);
+          q.y = std::clamp(q.y, cy - ar, cy + ar);
+          q.z = std::clamp(q.z, cz - ar, cz + ar);
           break;
         }
         case kModTwistX:
@@ -140,9 +159,9 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
             if (kind == kModTwistX) Rotate(dz, dy, alpha);
             else if (kind == kModTwistY) Rotate(dz, dx, alpha);
             else Rotate(dx, dy, alpha);
-            p.x = cx + dx;
-            p.y = cy + dy;
-            p.z = cz + dz;
+            q.x = cx + dx;
+            q.y = cy + dy;
+            q.z = cz + dz;
           }
           break;
         case kModBendX:
@@ -153,9 +172,9 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
             if (kind == kModBendX) Rotate(dx, dz, alpha);
             else if (kind == kModBendY) Rotate(dx, dy, alpha);
             else Rotate(dz, dy, alpha);
-            p.x = cx + dx;
-            p.y = cy + dy;
-            p.z = cz + dz;
+            q.x = cx + dx;
+            q.y = cy + dy;
+            q.z = cz + dz;
           }
           break;
         case kModRotateX:
@@ -166,55 +185,55 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
             if (kind == kModRotateX) Rotate(dz, dy, alpha);
             else if (kind == kModRotateY) Rotate(dz, dx, alpha);
             else Rotate(dx, dy, alpha);
-            p.x = cx + dx;
-            p.y = cy + dy;
-            p.z = cz + dz;
+            q.x = cx + dx;
+            q.y = cy + dy;
+            q.z = cz + dz;
           }
           break;
-        case kModGlobalRotateX: Rotate(p.z, p.y, 90 * k * kDeg); break;
-        case kModGlobalRotateY: Rotate(p.z, p.x, 90 * k * kDeg); break;
-        case kModGlobalRotateZ: Rotate(p.x, p.y, 90 * k * kDeg); break;
-        case kModGlobalFlipX: p.x = -p.x; break;
-        case kModGlobalFlipY: p.y = -p.y; break;
-        case kModGlobalFlipZ: p.z = -p.z; break;
+        case kModGlobalRotateX: Rotate(q.z, q.y, 90 * k * kDeg); break;
+        case kModGlobalRotateY: Rotate(q.z, q.x, 90 * k * kDeg); break;
+        case kModGlobalRotateZ: Rotate(q.x, q.y, 90 * k * kDeg); break;
+        case kModGlobalFlipX: q.x = -q.x; break;
+        case kModGlobalFlipY: q.y = -q.y; break;
+        case kModGlobalFlipZ: q.z = -q.z; break;
         case kModZoom:
           if (within) {
             const double f = m.p1 / 16384.0;
-            p.x = cx + dx * f;
-            p.y = cy + dy * f;
-            p.z = cz + dz * f;
+            q.x = cx + dx * f;
+            q.y = cy + dy * f;
+            q.z = cz + dz * f;
           }
           break;
         case kModExtract:
           if (within) {
-            p.x *= k;
-            p.y *= k;
-            p.z *= k;
+            q.x *= k;
+            q.y *= k;
+            q.z *= k;
           }
           break;
         case kModGlobalXyz:
-          p.x *= k;
-          p.y *= k;
-          p.z *= k;
+          q.x *= k;
+          q.y *= k;
+          q.z *= k;
           break;
-        case kModGlobalX: p.x *= k; break;
-        case kModGlobalY: p.y *= k; break;
-        case kModGlobalZ: p.z *= k; break;
+        case kModGlobalX: q.x *= k; break;
+        case kModGlobalY: q.y *= k; break;
+        case kModGlobalZ: q.z *= k; break;
         case kModTrapezeX:
-          p.x = p.x * (p.y * k * 33 / (sy + 1) + 1);
-          p.z = p.z * (p.y * r * 33 / (sy + 1) + 1);
+          q.x = q.x * (q.y * k * 33 / (sy + 1) + 1);
+          q.z = q.z * (q.y * r * 33 / (sy + 1) + 1);
           break;
         case kModTrapezeY:
-          p.y = p.y * (p.x * k * 33 / (sx + 1) + 1);
-          p.z = p.z * (p.x * r * 33 / (sx + 1) + 1);
+          q.y = q.y * (q.x * k * 33 / (sx + 1) + 1);
+          q.z = q.z * (q.x * r * 33 / (sx + 1) + 1);
           break;
         case kModTrapezeZ:
-          p.y = p.y * (p.z * k * 33 / (sz + 1) + 1);
-          p.x = p.x * (p.z * r * 33 / (sz + 1) + 1);
+          q.y = q.y * (q.z * k * 33 / (sz + 1) + 1);
+          q.x = q.x * (q.z * r * 33 / (sz + 1) + 1);
           break;
-        case kModSkewX: p.x = p.x + p.y * k * 33 / (sy + 1); break;
-        case kModSkewY: p.y = p.y + p.x * k * 33 / (sx + 1); break;
-        case kModSkewZ: p.z = p.z + p.y * k * 33 / (sz + 1); break;
+        case kModSkewX: q.x = q.x + q.y * k * 33 / (sy + 1); break;
+        case kModSkewY: q.y = q.y + q.x * k * 33 / (sx + 1); break;
+        case kModSkewZ: q.z = q.z + q.y * k * 33 / (sz + 1); break;
         case kModSinBendX:
         case kModSinBendY:
         case kModSinBendZ:
@@ -224,37 +243,37 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
             if (kind == kModSinBendX) Rotate(dx, dz, alpha);
             else if (kind == kModSinBendY) Rotate(dx, dy, alpha);
             else Rotate(dz, dy, alpha);
-            p.x = cx + dx;
-            p.y = cy + dy;
-            p.z = cz + dz;
+            q.x = cx + dx;
+            q.y = cy + dy;
+            q.z = cz + dz;
           }
           break;
         case kModErchInBottle:
-          if (within) p.y = p.y + (p.x * p.x + p.z * p.z) * k / 2;
+          if (within) q.y = q.y + (q.x * q.x + q.z * q.z) * k / 2;
           break;
         case kModErchInBottle2:
-          if (std::fabs(p.y + cy) >= 1) p.y = p.y + ((p.x * p.x + p.z * p.z) * k / 2) / (p.y + cy);
+          if (std::fabs(q.y + cy) >= 1) q.y = q.y + ((q.x * q.x + q.z * q.z) * k / 2) / (q.y + cy);
           break;
         case kModMove:
-          p.x += cx;
-          p.y += cy;
-          p.z += cz;
+          q.x += cx;
+          q.y += cy;
+          q.z += cz;
           break;
         case kModWaves1:
         case kModWaves2: {
           const double beta =
               kind == kModWaves1
-                  ? (p.column * 16 / p.columns + p.row * 16 / p.rows) * r * kPhaseStep
-                  : (p.row * 16 / p.rows + (p.columns - p.column) * 16 / p.columns) * r * kPhaseStep;
-          p.x += SinDeg(beta) * k;
-          p.y += CosDeg(beta) * k;
+                  ? (q.column * 16 / q.columns + q.row * 16 / q.rows) * r * kPhaseStep
+                  : (q.row * 16 / q.rows + (q.columns - q.column) * 16 / q.columns) * r * kPhaseStep;
+          q.x += SinDeg(beta) * k;
+          q.y += CosDeg(beta) * k;
           break;
         }
         case kModGlobalWaves:
-          p.y += std::sin(p.x * cx * 32) * k / 2 + std::sin(p.z * cz * 32) * r / 2;
+          q.y += std::sin(q.x * cx * 32) * k / 2 + std::sin(q.z * cz * 32) * r / 2;
           break;
         case kModGlobalRadialWaves:
-          p.y += std::sin(std::sqrt(dx * dx + dz * dz) * r) * k;
+          q.y += std::sin(std::sqrt(dx * dx + dz * dz) * r) * k;
           break;
         case kModSelectAdd:
           if (within) sel = 1;
@@ -267,8 +286,8 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
         case kModSelectInvert: sel = static_cast<uint8_t>(1 - sel); break;
         case kModSelectNoise:
           if (sel == 1) {
-            if (static_cast<int64_t>(p.row) % 2 == 0) sel = 0;
-            if (static_cast<int64_t>(p.column) % 2 == 0) sel = 0;
+            if (static_cast<int64_t>(q.row) % 2 == 0) sel = 0;
+            if (static_cast<int64_t>(q.column) % 2 == 0) sel = 0;
           }
           break;
         case kModSelectNew:
@@ -279,49 +298,49 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
           // The face condition is named for types 11, 12 and 13, but the face counter it tests
           // only runs for the six-face boxes; it is applied to those (8, 9, 10), so a texture
           // rotation can pick one face of a cube, and every other type always rotates.
-          if (!TypeIsSixFace(built.type) || p.face == r) Rotate(p.u, p.v, 90 * k * kDeg);
+          if (!TypeIsSixFace(built.type) || q.face == r) Rotate(q.u, q.v, 90 * k * kDeg);
           break;
         case kModWavesUV: {
-          const double beta = (p.column * 16 / p.columns + p.row * 16 / p.rows) * r * kPhaseStep;
-          p.u += SinDeg(beta) * k / 8;
-          p.v += CosDeg(beta) * k / 8;
+          const double beta = (q.column * 16 / q.columns + q.row * 16 / q.rows) * r * kPhaseStep;
+          q.u += SinDeg(beta) * k / 8;
+          q.v += CosDeg(beta) * k / 8;
           break;
         }
         case kModRadialWaves: {
-          const double rho = std::sqrt((p.v - 0.5) * (p.v - 0.5) + (p.u - 0.5) * (p.u - 0.5));
+          const double rho = std::sqrt((q.v - 0.5) * (q.v - 0.5) + (q.u - 0.5) * (q.u - 0.5));
           const double beta = rho * 32 * r * kPhaseStep;
-          p.u += SinDeg(beta) * k / 8;
-          p.v += CosDeg(beta) * k / 8;
+          q.u += SinDeg(beta) * k / 8;
+          q.v += CosDeg(beta) * k / 8;
           break;
         }
         case kModRadialWavesZoom: {
-          const double rho = std::sqrt((p.v - 0.5) * (p.v - 0.5) + (p.u - 0.5) * (p.u - 0.5));
+          const double rho = std::sqrt((q.v - 0.5) * (q.v - 0.5) + (q.u - 0.5) * (q.u - 0.5));
           const double s = 1 + std::sin(rho * r) * k / 8;
-          p.u = (p.u - 0.5) * s + 0.5;
-          p.v = (p.v - 0.5) * s + 0.5;
+          q.u = (q.u - 0.5) * s + 0.5;
+          q.v = (q.v - 0.5) * s + 0.5;
           break;
         }
-        case kModWavesU: p.u += SinDeg(p.column * 32 / p.columns * r * kPhaseStep) * k / 8; break;
-        case kModWavesV: p.v += CosDeg(p.row * 32 / p.rows * r * kPhaseStep) * k / 8; break;
+        case kModWavesU: q.u += SinDeg(q.column * 32 / q.columns * r * kPhaseStep) * k / 8; break;
+        case kModWavesV: q.v += CosDeg(q.row * 32 / q.rows * r * kPhaseStep) * k / 8; break;
         case kModMapXY:
-          p.u = p.x * r / 2;
-          p.v = p.y * k / 2;
+          q.u = q.x * r / 2;
+          q.v = q.y * k / 2;
           break;
         case kModMapXZ:
-          p.u = p.x * r / 2;
-          p.v = p.z * k / 2;
+          q.u = q.x * r / 2;
+          q.v = q.z * k / 2;
           break;
         case kModMapYZ:
-          p.u = p.y * r / 2;
-          p.v = p.z * k / 2;
+          q.u = q.y * r / 2;
+          q.v = q.z * k / 2;
           break;
         case kModTexZoom:
-          p.u = p.u * r / 2;
-          p.v = p.v * k / 2;
+          q.u = q.u * r / 2;
+          q.v = q.v * k / 2;
           break;
         case kModTexMove:
-          p.u = p.u + r / 2;
-          p.v = p.v + k / 2;
+          q.u = q.u + r / 2;
+          q.v = q.v + k / 2;
           break;
         case kModAnimaSpeed: RawValues(m, anim.speed); break;
         case kModAnimaPhase: RawValues(m, anim.phase); break;
@@ -341,16 +360,21 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
       }
     }
     if (chainFlag) {
-      p.x -= bx;
-      p.y -= by;
-      p.z -= bz;
+      q.x -= bx;
+      q.y -= by;
+      q.z -= bz;
     }
   }
   if (chainFlag) {
-    p.x += own.x / 64.0;
-    p.y += own.y / 64.0;
-    p.z += own.z / 64.0;
+    q.x += own.x / 64.0;
+    q.y += own.y / 64.0;
+    q.z += own.z / 64.0;
   }
+  p.x = q.x;
+  p.y = q.y;
+  p.z = q.z;
+  p.u = q.u;
+  p.v = q.v;
 }
 
 void ApplyControlChain(const ModifierContext& ctx, ModifierPoint& p) {
