@@ -704,10 +704,11 @@ struct EmbossKernel {
   // sums are below 2^21, exact in a float; sqrtf is correctly rounded and no root of a non-square
   // below 2^16 lies within a float step of the next integer, so its truncation is the same
   // integer root (checked for every sum the filter can form); larger sums pack to 255.
-  static __m128i Half(const __m128i s[9], __m128i (*widen)(__m128i, __m128i)) {
+  template <bool High>
+  static __m128i Half(const __m128i s[9]) {
     const __m128i z = _mm_setzero_si128();
     __m128i w[9];
-    for (int k = 0; k < 9; ++k) w[k] = widen(s[k], z);
+    for (int k = 0; k < 9; ++k) w[k] = High ? _mm_unpackhi_epi8(s[k], z) : _mm_unpacklo_epi8(s[k], z);
     const __m128i bias = _mm_set1_epi16(128);
     // gx = TR + MR + BR - BL - ML - TL + 128; gy = BL + BM + BR - TR - TM - TL + 128
     const __m128i gx = _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(w[TR], w[MR]), w[BR]),
@@ -721,7 +722,7 @@ struct EmbossKernel {
     return _mm_packs_epi32(root(_mm_madd_epi16(lo, lo)), root(_mm_madd_epi16(hi, hi)));
   }
   __m128i Vec(const __m128i s[9]) const {
-    return _mm_packus_epi16(Half(s, _mm_unpacklo_epi8), Half(s, _mm_unpackhi_epi8));
+    return _mm_packus_epi16(Half<false>(s), Half<true>(s));
   }
 #endif
 };
