@@ -17,7 +17,7 @@ std::string Header(const std::string& size = "256", const std::string& type = "0
   return "texture generation log\ntsize=" + size + ";\nttype=" + type + ";\ntname=" + name + ";\n";
 }
 
-struct TextTest : ::testing::Test {
+struct TextureTextTest : ::testing::Test {
   TextureFixture f{32};
   HeadlessUi ui;
   TextureTextResult Read(const std::string& text) {
@@ -32,7 +32,7 @@ struct TextTest : ::testing::Test {
   const TextureCommand& Cmd(int n) { return f.ws->slots[f.ws->currentSlot].program[n]; }
 };
 
-TEST_F(TextTest, WritesTheDocumentedLayoutAndReadsItBack) {
+TEST_F(TextureTextTest, WritesTheDocumentedLayoutAndReadsItBack) {
   const std::string text = Header() + "Clouds(40,7,64);\nDrwTxt(10,20,12,HELLO);\nend\n";
   ASSERT_TRUE(Read(text).ok);
   EXPECT_EQ(f.ws->currentSize, 256);
@@ -44,7 +44,7 @@ TEST_F(TextTest, WritesTheDocumentedLayoutAndReadsItBack) {
   EXPECT_EQ(Write(), text);
 }
 
-TEST_F(TextTest, RoundTripKeepsEveryCommandOfEveryOperation) {
+TEST_F(TextureTextTest, RoundTripKeepsEveryCommandOfEveryOperation) {
   // One command of every operation, parameters distinct and signed.
   f.ws->currentSize = 512;
   f.ws->slots[0].type = 1;
@@ -78,14 +78,14 @@ TEST_F(TextTest, RoundTripKeepsEveryCommandOfEveryOperation) {
   EXPECT_EQ(Write(), text);
 }
 
-TEST_F(TextTest, EmptyProgramIsFourHeaderLinesAndEnd) {
+TEST_F(TextureTextTest, EmptyProgramIsFourHeaderLinesAndEnd) {
   ASSERT_TRUE(Read(Header("64", "0", "")).ok);  // no "end": reading stops at the end
   EXPECT_EQ(f.ws->currentStep, 1);
   EXPECT_EQ(f.ws->slots[0].name[0], 0);
   EXPECT_EQ(Write(), Header("64", "0", "") + "end\n");
 }
 
-TEST_F(TextTest, KeywordsThatBeginWithAnotherAreToldApart) {
+TEST_F(TextureTextTest, KeywordsThatBeginWithAnotherAreToldApart) {
   ASSERT_TRUE(Read(Header() + "ClearRGB();\nClear();\nInvertAlfa();\nInvert();\n"
                               "Map2dPShift2(1,2,3,4,5);\nMap2dPShift(1,2,3);\nend\n").ok);
   const int want[] = {kOpClearRGB, kOpClear, kOpInvertAlfa, kOpInvert, kOpMap2dPShift2,
@@ -94,7 +94,7 @@ TEST_F(TextTest, KeywordsThatBeginWithAnotherAreToldApart) {
   EXPECT_EQ(Cmd(5).p[4], 5);
 }
 
-TEST_F(TextTest, UnknownKeywordsWarnOncePerLineAndStillTakeAPlace) {
+TEST_F(TextureTextTest, UnknownKeywordsWarnOncePerLineAndStillTakeAPlace) {
   const TextureTextResult r = Read(Header() + "Blurr(1,2);\nEmpty();\nFoo();\nMedian();\nend\n");
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.unknownLines, 2);
@@ -109,7 +109,7 @@ TEST_F(TextTest, UnknownKeywordsWarnOncePerLineAndStillTakeAPlace) {
   EXPECT_NE(out.find("Empty();\nEmpty();\nEmpty();\nMedian();\n"), std::string::npos) << out;
 }
 
-TEST_F(TextTest, CarriageReturnLineEndsAreNotTextureText) {
+TEST_F(TextureTextTest, CarriageReturnLineEndsAreNotTextureText) {
   std::string crlf = "texture generation log\r\ntsize=128;\r\nttype=0;\r\ntname=x;\r\n"
                      "Blur(3,0);\r\nEmpty();\r\nend\r\n";
   const TextureTextResult r = Read(crlf);
@@ -122,7 +122,7 @@ TEST_F(TextTest, CarriageReturnLineEndsAreNotTextureText) {
   EXPECT_NE(Cmd(1).operation, kOpBlur);
 }
 
-TEST_F(TextTest, DrwTxtTextsKeepCommasStopAtParenthesisAndLeaveNoTrace) {
+TEST_F(TextureTextTest, DrwTxtTextsKeepCommasStopAtParenthesisAndLeaveNoTrace) {
   ASSERT_TRUE(Read(Header() + "DrwTxt(1,2,3,A LONGER OLD TEXT HERE);\nend\n").ok);
   ASSERT_TRUE(Read(Header() + "DrwTxt(1,2,3,HI, YOU);\nDrwTxt(4,5,6,AB)CD);\nend\n").ok);
   EXPECT_STREQ(Cmd(1).text, "HI, YOU");
@@ -131,7 +131,7 @@ TEST_F(TextTest, DrwTxtTextsKeepCommasStopAtParenthesisAndLeaveNoTrace) {
   EXPECT_EQ(Cmd(2).p[2], 6);
 }
 
-TEST_F(TextTest, OutsideInputIsCutToTheRecords) {
+TEST_F(TextureTextTest, OutsideInputIsCutToTheRecords) {
   std::string longName(150, 'n');
   std::string longText(40, 'T');
   std::string text = Header("32", "0", longName) + "DrwTxt(1,2,3," + longText + ");\n";
@@ -145,13 +145,13 @@ TEST_F(TextTest, OutsideInputIsCutToTheRecords) {
   EXPECT_EQ(r.consumed, text.size());  // a pack reader can go on after this text
 }
 
-TEST_F(TextTest, NumbersReadLikeTheRuntimeLibrary) {
+TEST_F(TextureTextTest, NumbersReadLikeTheRuntimeLibrary) {
   ASSERT_TRUE(Read(Header() + "Box( 12,-7,x,+4,99999999999,-99999999999,5z);\nend\n").ok);
   const int32_t want[] = {12, -7, 0, 4, 2147483647, -2147483647 - 1, 5};
   for (int k = 0; k < 7; ++k) EXPECT_EQ(Cmd(1).p[k], want[k]) << k;
 }
 
-TEST_F(TextTest, TextsThatAreNotTextureTextsChangeNothing) {
+TEST_F(TextureTextTest, TextsThatAreNotTextureTextsChangeNothing) {
   ASSERT_TRUE(Read(Header("64", "0", "keep") + "Empty();\nend\n").ok);
   struct Case {
     const char* name;
