@@ -20,7 +20,13 @@ int MergeCommand(const Args& args) {
   error = lp.Load(o.positional[0]);
   if (!error.empty()) return Fail(error);
   Project p = lp.View();
-  if (auto refused = MergePack(p, o.positional[1], lp.ui)) return Fail(refused->message);
+  // "Merging complete" asks the editor's user to save and reopen; the summary line says it here.
+  // Other messages (unknown texture commands of b) are passed on.
+  HeadlessUi merging;
+  const auto refused = MergePack(p, o.positional[1], merging);
+  for (const HeadlessUi::Shown& m : merging.shown)
+    if (m.caption != "Merging complete") lp.ui.ShowMessage(m.text, m.caption, m.buttons);
+  if (refused) return Fail(refused->message);
   error = WritePack(p, *out);
   if (!error.empty()) return Fail(error);
   std::printf("%s merged into %s: %d scene(s) -> %s\n", o.positional[1].c_str(),

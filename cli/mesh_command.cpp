@@ -1,0 +1,125 @@
+// terramolder-cli mesh: the meshes of a scene as the renderer builds them, as a Wavefront OBJ
+// with normals and texture coordinates, for other 3D tools.
+//
+// The builder works in camera space. It is run with a camera at the origin looking along -z,
+// whose rotation is the identity, so the built points are the world points with y and z
+// exchanged (the device's order x', z', y'); the writer exchanges them back. Positions are in
+// object units (1/64 of the stored values). Texture coordinates are written as built: v = 0 is
+// the texture's first row, which is the bottom row of the pictures `texture` writes, as OBJ
+// expects.
+//
+// Without --object, every object with a mesh is written except the light markers (sun, lamp),
+// the screen-space "prostprocessor" and sprites, which only mean something through a camera.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/pack_loading.h"
+#include "geometry/clones.h"
+#include "geometry/mesh_builder.h"
+#include "persist/scene_layer.h"
+#include "platform/file_io.h"
+
+namespace terra::cli {
+
+namespace {
+
+bool WorldMesh(int type) {
+  return TypeHasMesh(type) && type != kTypeSun && type != kTypeLamp &&
+         type != kTypeProstprocessor && type != kTypeSprite;
+}
+
+void Displacement(const void* user, int material, int32_t* slot, int32_t* depth) {
+  const MaterialRecord& m = static_cast<const MaterialTable*>(user)->materials[material & 0xFF];
+  *slot = m.displaceSlot;
+  *depth = m.displaceDepth;
+}
+
+}  // namespace
+
+int MeshCommand(const Args& args) {
+  Options o;
+  std::string error;
+  if (!ParseOptions(args, {"-o", "--scene", "--object"}, {}, o, error)) return Fail(error);
+  if (o.positional.size() != 1) return Fail("mesh: name one pack (pack.tsc) or scene layer (scene.tsl)");
+  const std::string* out = o.Get("-o");
+  if (!out) return Fail("mesh: -o out.obj is required");
+  const std::string& input = o.positional[0];
+
+  LoadedProject lp;
+  EditorState& e = lp.app.editor;
+  const bool layer = input.find(".tsl") != std::string::npos;
+  if (layer) {
+    // A scene layer holds one scene; it is read as scene 0 of an empty project.
+    if (auto refused = ReadSceneLayer(input, e, *lp.app.scenes)) return Fail(refused->message);
+  } else {
+    error = lp.Load(input);
+    if (!error.empty()) return Fail(error);
+  }
+
+  long scene = 0;
+  if (const std::string* s = o.Get("--scene")) {
+    if (!ParseInt(*s, 0, e.sceneCount - 1, scene))
+      return Fail("mesh: --scene must be 0.." + std::to_string(e.sceneCount - 1));
+  }
+  const int count = e.objectCount[scene];
+  long only = -1;
+  if (const std::string* s = o.Get("--object")) {
+    if (count == 0 || !ParseInt(*s, 0, count - 1, only))
+      return Fail("mesh: --object must be 0.." + std::to_string(count - 1) + " (scene " +
+                  std::to_string(scene) + " has " + std::to_string(count) + " objects)");
+    if (!TypeHasMesh(lp.app.scenes->objects[scene][only].type))
+      return Fail("mesh: object " + std::to_string(only) + " is a \"" +
+                  ObjectTypeLabel(lp.app.scenes->objects[scene][only].type) + "\", which has no mesh");
+  }
+
+  SceneTables& tables = *lp.app.scenes;
+  ExpandClonesIn(tables, static_cast<int>(scene), count);
+  MeshEnvironment env;
+  const double camera[kCameraFields] = {0, 0, 0, 0, 0, -100, 0, 1};
+  std::copy(camera, camera + kCameraFields, env.camera);
+  env.rotation = SetupCamera(env.camera);
+  env.textures = lp.app.textures.get();
+  env.displacement = {lp.app.materials.get(), Displacement};
+  auto builder = std::make_unique<MeshBuilder>();
+
+  std::string obj = "# terramolder mesh of " + input + ", scene " + std::to_string(scene) + "\n";
+  char line[160];
+  long vertices = 0, triangles = 0;
+  int objects = 0;
+  for (int i = 0; i < count; ++i) {
+    const ObjectRecord& rec = tables.objects[scene][i];
+    if (only >= 0 ? i != only : !WorldMesh(rec.type)) continue;
+    BuildObjectMeshAt(*builder, tables, static_cast<int>(scene), i, env);
+    const int n = builder->vertexCount;
+    if (n <= 0) continue;
+    std::string name = "object" + std::to_string(i) + "_" + ObjectTypeLabel(rec.type);
+    for (char& c : name)
+      if (c == ' ') c = '_';
+    obj += "o " + name + "\n";
+    for (int k = 0; k < n; ++k) {
+      const MeshVertex& v = builder->vertices[k];
+      std::snprintf(line, sizeof line, "v %.6g %.6g %.6g\nvt %.6g %.6g\nvn %.6g %.6g %.6g\n", v.x, v.z,
+                    v.y, v.u, v.v, v.nx, v.nz, v.ny);
+      obj += line;
+    }
+    for (int t = 0; t + 2 < n; t += 3) {
+      const long a = vertices + t + 1;
+      std::snprintf(line, sizeof line, "f %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld\n", a, a, a, a + 1,
+                    a + 1, a + 1, a + 2, a + 2, a + 2);
+      obj += line;
+    }
+    vertices += n;
+    triangles += n / 3;
+    ++objects;
+  }
+  error = WriteFileAtomic(*out, obj);
+  if (!error.empty()) return Fail(error);
+  std::printf("%s: scene %ld, %d object(s), %ld vertices, %ld triangles -> %s\n", input.c_str(), scene,
+              objects, vertices, triangles, out->c_str());
+  return 0;
+}
+
+}  // namespace terra::cli
