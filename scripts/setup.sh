@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev
   sox imagemagick
+  clang libclang-rt-14-dev
   libegl-dev libgl1-mesa-dev libgl1-mesa-dri
 )
 
