@@ -9,6 +9,20 @@
 
 namespace terra {
 
+namespace {
+
+// The whole file, as the loaders' read buffer holds it; a longer file is not one of these.
+std::optional<ReadError> ReadWhole(const std::string& path, std::string& bytes) {
+  bool truncated = false;
+  const std::string error = ReadFileBounded(path, Workspace::kReadBufferBytes, bytes, &truncated);
+  if (!error.empty()) return ReadError{error};
+  if (truncated)
+    return ReadError{path + ": larger than " + std::to_string(Workspace::kReadBufferBytes) + " bytes"};
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::string SceneLayerText(const EditorState& editor, const SceneTables& scenes) {
   const int s = editor.currentScene < kMaxScenes ? editor.currentScene : 0;
   const int count = editor.objectCount[s];
@@ -61,8 +75,7 @@ std::optional<ReadError> ReadSceneLayerText(std::string_view text, const std::st
 std::optional<ReadError> ReadSceneLayer(const std::string& path, EditorState& editor,
                                         SceneTables& scenes) {
   std::string bytes;
-  const std::string error = ReadFileBounded(path, Workspace::kReadBufferBytes, bytes);
-  if (!error.empty()) return ReadError{error};
+  if (auto refused = ReadWhole(path, bytes)) return refused;
   return ReadSceneLayerText(bytes, path, editor, scenes);
 }
 
@@ -90,8 +103,7 @@ std::optional<ReadError> ReadMaterialFileText(std::string_view text, const std::
 std::optional<ReadError> ReadMaterialFile(const std::string& path, const EditorState& editor,
                                           MaterialTable& materials) {
   std::string bytes;
-  const std::string error = ReadFileBounded(path, Workspace::kReadBufferBytes, bytes);
-  if (!error.empty()) return ReadError{error};
+  if (auto refused = ReadWhole(path, bytes)) return refused;
   return ReadMaterialFileText(bytes, path, editor, materials);
 }
 
