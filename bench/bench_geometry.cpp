@@ -82,6 +82,7 @@ Scene MixedScene() {
 // One frame's builds of the whole scene: clone expansion, then every object's mesh.
 void BuildScene(benchmark::State& state, Scene& sc) {
   MeshBuilder builder;
+  builder.SetThreads(static_cast<int>(state.range(0)));
   MeshEnvironment env;
   env.camera[kCamEyeY] = -500;
   env.camera[kCamAimZ] = 1000;
@@ -115,13 +116,13 @@ void BM_Spheres64With10Modifiers(benchmark::State& state) {
   Scene sc = SpheresScene();
   BuildScene(state, sc);
 }
-BENCHMARK(BM_Spheres64With10Modifiers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Spheres64With10Modifiers)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Mixed255Objects(benchmark::State& state) {
   Scene sc = MixedScene();
   BuildScene(state, sc);
 }
-BENCHMARK(BM_Mixed255Objects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mixed255Objects)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_LargestCube(benchmark::State& state) {
   Scene sc;
@@ -132,7 +133,7 @@ void BM_LargestCube(benchmark::State& state) {
   o.z = 1000;
   BuildScene(state, sc);
 }
-BENCHMARK(BM_LargestCube)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargestCube)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace terra

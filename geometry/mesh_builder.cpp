@@ -330,49 +330,29 @@ MeshEnvironment EnvironmentFor(const EditorState& state) {
   return env;
 }
 
-void BuildGrid(MeshBuilder& b, const SceneTables& tables, int scene, int object,
-               const MeshEnvironment& env) {
-  const ObjectRecord& o = tables.objects[scene][object];
-  const ModifierStack& stack = tables.stacks[scene][object];
+// Everything the point loop of one grid reads; rows of it may run on several threads.
+struct GridJob {
+  MeshBuilder* b;
+  const ObjectRecord* o;
+  const ModifierStack* stack;
+  int object;
   int rows, columns;
-  if (!GridSize(o, rows, columns)) {
-    b.rows = b.columns = 0;
-    return;
-  }
-  b.rows = rows;
-  b.columns = columns;
-  std::memset(b.selection.get(), 1, kSelectionBytes);
-
   ModifierContext ctx;
-  ctx.tables = &tables;
-  ctx.scene = scene;
-  ctx.builtObject = object;
-  ctx.animTime = env.animTime;
-  ctx.timeSpeed = &b.timeSpeed;
-
-  HeightMap hm = OpenHeightMap(o, env);
-  const double* cam = env.camera;
-  const double zoom = cam[kCamZoom];
-  const double placeX = o.x / 64.0 - cam[kCamEyeX] / 64.0;
-  const double placeY = o.y / 64.0 - cam[kCamEyeY] / 64.0;
-  const double placeZ = o.z / 64.0 - cam[kCamEyeZ] / 64.0;
-  const ViewRotation& rot = env.rotation;
-  const int stride = columns + 1;
-
+  HeightMap hm;
+  double zoom, placeX, placeY, placeZ;
+  ViewRotation rot;
+  int viewMode;
   RowTrig rowTrig[kMaxGrid + 1];
   ColumnTrig columnTrig[kMaxGrid + 1];
-  for (int r = 0; r <= rows; ++r) {
-    const double theta = r * 360.0 / rows;
-    // The torus ring angle counts an even number of rows, so an odd count overshoots by one row.
-    const double psi = rows >= 2 ? 2.0 * r * 180 / (2 * (rows / 2)) : 0;
-    rowTrig[r] = {SinD(theta / 2), CosD(theta / 2), SinD(theta / 4), CosD(theta / 4), SinD(psi), CosD(psi)};
-  }
-  for (int c = 0; c <= columns; ++c) {
-    const double phi = c * 360.0 / columns;
-    columnTrig[c] = {SinD(phi), CosD(phi)};
-  }
 
-  for (int r = 0; r <= rows; ++r) {
+  void Rows(int rowBegin, int rowEnd);
+};
+
+void GridJobDeleter::operator()(GridJob* job) const { delete job; }
+
+void GridJob::Rows(int rowBegin, int rowEnd) {
+  const int stride = columns + 1;
+  for (int r = rowBegin; r < rowEnd; ++r) {
     for (int c = 0; c <= columns; ++c) {
       const double theta = r * 360.0 / rows;
       const double phi = c * 360.0 / columns;
@@ -383,24 +363,24 @@ void BuildGrid(MeshBuilder& b, const SceneTables& tables, int scene, int object,
       mp.column = c;
       mp.rows = rows;
       mp.columns = columns;
-      mp.face = b.face;
-      mp.selection = &b.selection[r * 256 + c];
-      const Point prim = Primitive(o, stack, r, c, rows, columns, theta, phi, b.face, hm, rowTrig[r],
-                                   columnTrig[c], b.loftTilt);
+      mp.face = b->face;
+      mp.selection = &b->selection[r * 256 + c];
+      const Point prim = Primitive(*o, *stack, r, c, rows, columns, theta, phi, b->face, hm,
+                                   rowTrig[r], columnTrig[c], b->loftTilt);
       mp.x = prim.x;
       mp.y = prim.y;
       mp.z = prim.z;
-      GridVertex& gv = b.grid[r * stride + c];
-      if (o.type == kTypeProstprocessor) {
+      GridVertex& gv = b->grid[r * stride + c];
+      if (o->type == kTypeProstprocessor) {
         ApplyModifierStack(ctx, object, false, mp);
-        mp.x += o.x / 64.0;
-        mp.y += o.y / 64.0;
+        mp.x += o->x / 64.0;
+        mp.y += o->y / 64.0;
         gv.px = mp.x;
         gv.py = mp.z;
         gv.pz = mp.y;
       } else {
         double offX = 0, offY = 0, offZ = 0;
-        if (o.type == kTypeSprite) {
+        if (o->type == kTypeSprite) {
           offX = mp.x / 64 * zoom;
           offY = mp.y / 64 * zoom;
           offZ = mp.z / 64 * zoom;
@@ -417,16 +397,16 @@ void BuildGrid(MeshBuilder& b, const SceneTables& tables, int scene, int object,
         mp.y *= zoom;
         mp.z *= zoom;
         CameraPoint cp = RotateToCamera(rot, mp.x, mp.y, mp.z);
-        if (o.type == kTypeSprite) {
+        if (o->type == kTypeSprite) {
           cp.x += offX;
           cp.y += offY;
           cp.z += offZ;
         }
-        if (env.viewMode == 1) {
+        if (viewMode == 1) {
           const double y = cp.y;
           cp.y = -cp.z;
           cp.z = y;
-        } else if (env.viewMode == 2) {
+        } else if (viewMode == 2) {
           const double y = cp.y;
           cp.y = cp.z;
           cp.z = -y;
@@ -435,11 +415,103 @@ void BuildGrid(MeshBuilder& b, const SceneTables& tables, int scene, int object,
         gv.py = cp.z;
         gv.pz = cp.y;
       }
-      gv.u = o.repeatU * mp.u;
-      gv.v = o.repeatV * mp.v;
+      gv.u = o->repeatU * mp.u;
+      gv.v = o->repeatV * mp.v;
     }
   }
-  CloseHeightMap(hm);
+}
+
+namespace {
+
+void RunRows(void* job, int begin, int end) { static_cast<GridJob*>(job)->Rows(begin, end); }
+
+// Whether any stack the chain of the built object runs holds a time-speed modifier: the last
+// point to run one sets the time speed, so such grids keep the sequential point order.
+bool ChainSetsTimeSpeed(const SceneTables& tables, int scene, int builtObject) {
+  auto has = [&](int object) {
+    const ModifierStack& s = tables.stacks[scene][object];
+    const int n = std::min<int>(s.count, kMaxModifiers);
+    for (int i = 0; i < n; ++i)
+      if (s.modifiers[i].kind == kModTimeSpeed) return true;
+    return false;
+  };
+  const ObjectRecord* objects = tables.objects[scene];
+  bool visited[kObjectSlots] = {};
+  int object = builtObject;
+  if (has(object)) return true;
+  for (;;) {
+    const ObjectRecord& r = objects[object];
+    const int t = r.controlObject;
+    if ((r.controlKind != 1 && r.controlKind != 2) || t == builtObject || visited[t]) return false;
+    visited[t] = true;
+    object = t;
+    if (has(object)) return true;
+  }
+}
+
+}  // namespace
+
+void MeshBuilder::SetThreads(int threads) {
+  threads = std::max(1, threads);
+  if (threads == Threads()) return;
+  pool = threads > 1 ? std::make_unique<RowPool>(threads) : nullptr;
+}
+
+int MeshBuilder::Threads() const { return pool ? pool->Threads() : 1; }
+
+void BuildGrid(MeshBuilder& b, const SceneTables& tables, int scene, int object,
+               const MeshEnvironment& env) {
+  const ObjectRecord& o = tables.objects[scene][object];
+  int rows, columns;
+  if (!GridSize(o, rows, columns)) {
+    b.rows = b.columns = 0;
+    return;
+  }
+  b.rows = rows;
+  b.columns = columns;
+  std::memset(b.selection.get(), 1, kSelectionBytes);
+
+  if (!b.job) b.job.reset(new GridJob);
+  GridJob* job = b.job.get();
+  job->b = &b;
+  job->o = &o;
+  job->stack = &tables.stacks[scene][object];
+  job->object = object;
+  job->rows = rows;
+  job->columns = columns;
+  job->ctx.tables = &tables;
+  job->ctx.scene = scene;
+  job->ctx.builtObject = object;
+  job->ctx.animTime = env.animTime;
+  job->ctx.timeSpeed = &b.timeSpeed;
+  job->hm = OpenHeightMap(o, env);
+  const double* cam = env.camera;
+  job->zoom = cam[kCamZoom];
+  job->placeX = o.x / 64.0 - cam[kCamEyeX] / 64.0;
+  job->placeY = o.y / 64.0 - cam[kCamEyeY] / 64.0;
+  job->placeZ = o.z / 64.0 - cam[kCamEyeZ] / 64.0;
+  job->rot = env.rotation;
+  job->viewMode = env.viewMode;
+  for (int r = 0; r <= rows; ++r) {
+    const double theta = r * 360.0 / rows;
+    // The torus ring angle counts an even number of rows, so an odd count overshoots by one row.
+    const double psi = rows >= 2 ? 2.0 * r * 180 / (2 * (rows / 2)) : 0;
+    job->rowTrig[r] = {SinD(theta / 2), CosD(theta / 2), SinD(theta / 4),
+                       CosD(theta / 4), SinD(psi),       CosD(psi)};
+  }
+  for (int c = 0; c <= columns; ++c) {
+    const double phi = c * 360.0 / columns;
+    job->columnTrig[c] = {SinD(phi), CosD(phi)};
+  }
+
+  // The loft tilt carries from row to row and the time speed from point to point: those grids
+  // run in order. Small grids are not worth waking the workers for.
+  const bool parallel = b.pool && o.type != kTypeTubeWithLoft2 &&
+                        (rows + 1) * (columns + 1) >= 512 &&
+                        !ChainSetsTimeSpeed(tables, scene, object);
+  if (parallel) b.pool->Run(rows + 1, RunRows, job);
+  else job->Rows(0, rows + 1);
+  CloseHeightMap(job->hm);
   ComputeNormals(b, o.normalMode);
 }
 

@@ -9,6 +9,7 @@
 #include "geometry/camera.h"
 #include "geometry/modifiers.h"
 #include "geometry/object_record.h"
+#include "geometry/row_pool.h"
 #include "render/device_ops.h"  // MeshVertex
 
 namespace terra {
@@ -49,6 +50,11 @@ struct MeshEnvironment {
 // the texture and material lookups.
 MeshEnvironment EnvironmentFor(const EditorState& state);
 
+struct GridJob;  // the point loop's working set (geometry/mesh_builder.cpp)
+struct GridJobDeleter {
+  void operator()(GridJob* job) const;
+};
+
 struct MeshBuilder {
   MeshBuilder();
 
@@ -65,6 +71,13 @@ struct MeshBuilder {
   // Reset to 256 before every object; modifier kind 63 sets it. The renderer takes it after each
   // build for the time of the next frame.
   int32_t timeSpeed = 256;
+
+  // Rows of a grid may be computed on several threads; the grid is the same bits for any count.
+  // One thread (the caller's) unless set.
+  void SetThreads(int threads);
+  int Threads() const;
+  std::unique_ptr<RowPool> pool;
+  std::unique_ptr<GridJob, GridJobDeleter> job;
 };
 
 // Builds the current object of the current scene into the vertex buffer.

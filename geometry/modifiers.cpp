@@ -33,6 +33,7 @@ struct AnimationState {
   int16_t amplitude[5] = {};
   int mode = 0;  // 0 sin, 1 abssin, 2 cycle
   bool any = false;  // some amplitude is not zero; with none, animating adds exactly nothing
+  double offset[5] = {};
 };
 
 inline void RawValues(const ModifierRecord& m, int16_t out[5]) {
@@ -53,26 +54,36 @@ inline double Low16(double v) {
   return m;
 }
 
-inline void Animate(const AnimationState& a, double t, double params[5]) {
+// The amount each parameter moves by depends only on the state and the time, not on the
+// parameter, so it is worked out once whenever a kind 58..62 changes the state.
+inline void UpdateOffsets(AnimationState& a, double t) {
+  a.any = false;
   for (int i = 0; i < 5; ++i) {
+    a.offset[i] = 0;
+    if (a.amplitude[i] == 0) continue;  // would add +0 or -0 to a value that is never -0
+    a.any = true;
     const double amp = a.amplitude[i];
-    if (a.amplitude[i] == 0) continue;  // adds +0 or -0 to a value that is never -0
     const double s = a.speed[i];
     const double f = a.phase[i];
     switch (a.mode) {
       case 0:
-        params[i] += std::sin(t * s / 256.0 + f * kPhaseStep * kDeg) * amp / 64.0;
+        a.offset[i] = std::sin(t * s / 256.0 + f * kPhaseStep * kDeg) * amp / 64.0;
         break;
       case 1:
-        params[i] += std::fabs(std::sin(t * s / 256.0 + f * kPhaseStep * kDeg) / 64.0) * amp;
+        a.offset[i] = std::fabs(std::sin(t * s / 256.0 + f * kPhaseStep * kDeg) / 64.0) * amp;
         break;
       default: {
         const double kp = i < 3 ? 256.0 : kPhaseStep;
-        params[i] += Low16(t * s * 64.0 + f * kp) * amp * (1.0 / 2097152.0) - amp / 64.0;
+        a.offset[i] = Low16(t * s * 64.0 + f * kp) * amp * (1.0 / 2097152.0) - amp / 64.0;
         break;
       }
     }
   }
+}
+
+inline void Animate(const AnimationState& a, double params[5]) {
+  for (int i = 0; i < 5; ++i)
+    if (a.amplitude[i] != 0) params[i] += a.offset[i];
 }
 
 // Kinds that act within the radius or otherwise read the distance from the centre.
@@ -110,7 +121,7 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
       q.z += bz;
     }
     double prm[5] = {m.mx / 64.0, m.my / 64.0, m.mz / 64.0, m.p2 / 64.0, m.p1 / 64.0};
-    if (anim.any) Animate(anim, ctx.animTime, prm);
+    if (anim.any) Animate(anim, prm);
     const double cx = prm[0], cy = prm[1], cz = prm[2], r = prm[3], k = prm[4];
     double dx = q.x - cx, dy = q.y - cy, dz = q.z - cz;
     const int kind = m.kind;
@@ -342,15 +353,20 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
           q.u = q.u + r / 2;
           q.v = q.v + k / 2;
           break;
-        case kModAnimaSpeed: RawValues(m, anim.speed); break;
-        case kModAnimaPhase: RawValues(m, anim.phase); break;
+        case kModAnimaSpeed:
+          RawValues(m, anim.speed);
+          UpdateOffsets(anim, ctx.animTime);
+          break;
+        case kModAnimaPhase:
+          RawValues(m, anim.phase);
+          UpdateOffsets(anim, ctx.animTime);
+          break;
         case kModAnimaSin:
         case kModAnimaAbsSin:
         case kModAnimaCycle:
           RawValues(m, anim.amplitude);
           anim.mode = kind - kModAnimaSin;
-          anim.any = false;
-          for (int16_t a : anim.amplitude) anim.any = anim.any || a != 0;
+          UpdateOffsets(anim, ctx.animTime);
           break;
         case kModTimeSpeed:
           if (ctx.timeSpeed) *ctx.timeSpeed = m.p2;

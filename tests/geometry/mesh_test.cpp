@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "geometry/geometry_fixture.h"
@@ -385,6 +386,47 @@ TEST_F(HeightMapTest, BoxFacesLiftByTheSameTexels) {
   // Face 5 (the last built) lies across y at b / 180 with b = 180 + depth h / 4.
   const double h = Texel(1, 2);
   EXPECT_NEAR(G(1, 2).pz, (180 + 256 * h / 4) / 180, 1e-9);
+}
+
+}  // namespace
+}  // namespace terra::test
+
+namespace terra::test {
+namespace {
+
+TEST_F(GeometryTest, RowThreadsGiveTheSameBits) {
+  // Types, stacks and links of every kind the point loop meets; big enough grids to be split.
+  for (int i = 0; i < 40; ++i) {
+    ObjectRecord& o = Obj(i);
+    o = CreationRecord(static_cast<uint8_t>(i % kObjectTypeCount), 0);
+    o.gridU = static_cast<uint8_t>(20 + i * 5);
+    o.gridV = static_cast<uint8_t>(24 + i * 3);
+    o.x = static_cast<int16_t>(i * 50 - 900);
+    o.z = static_cast<int16_t>(900 + i * 10);
+    o.normalMode = static_cast<uint8_t>(i % 6);
+    for (int k = 0; k < 8; ++k)
+      AddModifier(i, static_cast<uint8_t>((i * 7 + k * 9) % 64), static_cast<int16_t>(k * 13 - 40),
+                  static_cast<int16_t>(k * 5), static_cast<int16_t>(-k * 7),
+                  static_cast<int16_t>(120 + k * 25), static_cast<int16_t>(16 + k * 11));
+    if (i % 3 == 0) {
+      o.controlKind = static_cast<uint8_t>(1 + i % 2);
+      o.controlObject = static_cast<uint8_t>((i + 2) % 40);
+    }
+  }
+  env.animTime = 2.25;
+  MeshBuilder threaded;
+  threaded.SetThreads(4);
+  ASSERT_EQ(threaded.Threads(), 4);
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(ObjectTypeLabel(Obj(i).type));
+    BuildObjectMeshAt(builder, *tables, 0, i, env);
+    BuildObjectMeshAt(threaded, *tables, 0, i, env);
+    ASSERT_EQ(builder.vertexCount, threaded.vertexCount);
+    EXPECT_EQ(builder.timeSpeed, threaded.timeSpeed);
+    EXPECT_EQ(builder.loftTilt, threaded.loftTilt);
+    EXPECT_EQ(0, std::memcmp(builder.vertices.get(), threaded.vertices.get(),
+                             sizeof(MeshVertex) * builder.vertexCount));
+  }
 }
 
 }  // namespace
