@@ -1,6 +1,7 @@
 #include "texgen/generators.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -11,22 +12,27 @@ void Empty(TextureOpContext&) {}
 
 void ForRowBands(int size, const std::function<void(int, int)>& band) {
   // Small layers are done before a thread would have started.
-  constexpr int kRowsPerBandAtLeast = 32;
+  constexpr int kRowsPerChunk = 8;
+  constexpr int kRowsForThreads = 128;
   const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int bands = std::clamp(size / kRowsPerBandAtLeast, 1, std::min(hardware, 32));
-  if (bands <= 1) {
+  const int chunks = (size + kRowsPerChunk - 1) / kRowsPerChunk;
+  const int workers = std::min({hardware, 32, chunks});
+  if (size < kRowsForThreads || workers <= 1) {
     band(0, size);
     return;
   }
-  std::vector<std::thread> workers;
-  workers.reserve(bands - 1);
-  for (int b = 1; b < bands; ++b) {
-    const int first = static_cast<int>(int64_t{size} * b / bands);
-    const int end = static_cast<int>(int64_t{size} * (b + 1) / bands);
-    workers.emplace_back([&band, first, end] { band(first, end); });
-  }
-  band(0, static_cast<int>(int64_t{size} / bands));
-  for (std::thread& t : workers) t.join();
+  // Rows cost very different amounts (a fractal's inside against its outside), so the threads
+  // take small chunks of rows as they come free rather than one fixed band each.
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int c = next.fetch_add(1); c < chunks; c = next.fetch_add(1))
+      band(c * kRowsPerChunk, std::min(size, (c + 1) * kRowsPerChunk));
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(workers - 1);
+  for (int t = 1; t < workers; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
 }
 
 namespace {

@@ -31,6 +31,8 @@ void AddStars(TextureOpContext& c);     // p1 count, p2 brightness
 void LoadTGA(TextureOpContext& c);      // the slot name names the file
 void Empty(TextureOpContext& c);
 
+// The Mandelbrot escape count of c (0..255; 255 also for points that never escape).
+uint32_t MandelbrotCount(float cr, float ci);
 // Julia's shade of one start point z for the constant c (all single precision): 255 for a point
 // that does not escape in 120 steps, darker the sooner it escapes.
 uint32_t JuliaShade(float zr, float zi, float cr, float ci);
@@ -38,8 +40,8 @@ uint32_t JuliaShade(float zr, float zi, float cr, float ci);
 // Sets blue, green and red of count pixels from px on to rgb, keeping their alpha.
 void FillRgbRun(uint32_t* px, int64_t count, uint32_t rgb);
 
-// Splits rows 0..size-1 into bands and runs band(firstRow, endRow) on worker threads, the
-// calling thread taking one band. Bands must write disjoint rows and read nothing another band
+// Splits rows 0..size-1 into bands and runs band(firstRow, endRow) for each, on worker threads
+// and the calling thread. Bands must write only their own rows and read nothing another band
 // writes, so the picture is the same as a sequential run.
 void ForRowBands(int size, const std::function<void(int firstRow, int endRow)>& band);
 

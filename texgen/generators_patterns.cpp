@@ -78,32 +78,37 @@ void Cells(TextureOpContext& c) {
   // 255 * 32 = 8160: at distance R the shade reaches 255.
   const int64_t R = sharp > 10 ? 8160 / sharp : S;
   const double Rd = static_cast<double>(R);
-  for (int64_t i = 0; i < cells; ++i) {
-    double cy = static_cast<double>(S / 2) - coordinate(i);
-    double cx = static_cast<double>(S / 2) - coordinate(i + 4);
-    // The wrap steps by S - 1, not S, as the pattern was defined.
-    if (cy > S - 1) cy -= S - 1;
-    if (cy < 0) cy += S - 1;
-    if (cx > S - 1) cx -= S - 1;
-    if (cx < 0) cx += S - 1;
-    const int64_t yEnd = TruncClamp(cy + Rd, S);
-    for (int64_t y = TruncClamp(cy - Rd, S); y < yEnd; ++y) {
-      const double t = static_cast<double>(y) - cy + 1;  // the row distance carries +1
-      // |t| <= R for every row of the loop; the guard only keeps sqrt away from rounding dust.
-      const int64_t w = static_cast<int64_t>(std::sqrt(std::max(0.0, Rd * Rd - t * t)));
-      const int64_t xFirst = std::clamp<int64_t>(static_cast<int64_t>(cx - w) + 1, 0, S);
-      const int64_t xLast = std::min(TruncClamp(cx + w, S), S - 1);
-      uint32_t* row = L + y * S;
-      for (int64_t x = xFirst; x <= xLast; ++x) {
-        const double dx = static_cast<double>(x) - cx;
-        const int64_t v = static_cast<int64_t>(std::sqrt(dx * dx + t * t) * static_cast<double>(sharp));
-        // Only the low bits of the shifted distance count, so far pixels wrap to dark shades.
-        const int64_t q = ((v % 65536) >> 5) % 256;
-        const int64_t shade = std::min<int64_t>(Blue(row[x]), q);
-        PutGrey(row[x], static_cast<uint32_t>(shade) & 0xFF);
+  // Each pixel ends as the least shade any cell gives it, whatever the order of the cells, so
+  // bands of rows can take every cell in turn on their own rows.
+  ForRowBands(c.size, [&](int bandFirst, int bandEnd) {
+    for (int64_t i = 0; i < cells; ++i) {
+      double cy = static_cast<double>(S / 2) - coordinate(i);
+      double cx = static_cast<double>(S / 2) - coordinate(i + 4);
+      // The wrap steps by S - 1, not S, as the pattern was defined.
+      if (cy > S - 1) cy -= S - 1;
+      if (cy < 0) cy += S - 1;
+      if (cx > S - 1) cx -= S - 1;
+      if (cx < 0) cx += S - 1;
+      const int64_t yEnd = std::min<int64_t>(TruncClamp(cy + Rd, S), bandEnd);
+      for (int64_t y = std::max<int64_t>(TruncClamp(cy - Rd, S), bandFirst); y < yEnd; ++y) {
+        const double t = static_cast<double>(y) - cy + 1;  // the row distance carries +1
+        // |t| <= R for every row of the loop; the guard only keeps sqrt away from rounding dust.
+        const int64_t w = static_cast<int64_t>(std::sqrt(std::max(0.0, Rd * Rd - t * t)));
+        const int64_t xFirst = std::clamp<int64_t>(static_cast<int64_t>(cx - w) + 1, 0, S);
+        const int64_t xLast = std::min(TruncClamp(cx + w, S), S - 1);
+        uint32_t* row = L + y * S;
+        for (int64_t x = xFirst; x <= xLast; ++x) {
+          const double dx = static_cast<double>(x) - cx;
+          const int64_t v =
+              static_cast<int64_t>(std::sqrt(dx * dx + t * t) * static_cast<double>(sharp));
+          // Only the low bits of the shifted distance count, so far pixels wrap to dark shades.
+          const int64_t q = ((v % 65536) >> 5) % 256;
+          const int64_t shade = std::min<int64_t>(Blue(row[x]), q);
+          PutGrey(row[x], static_cast<uint32_t>(shade) & 0xFF);
+        }
       }
     }
-  }
+  });
 }
 
 // ---- Plasm -------------------------------------------------------------------------------------
@@ -152,6 +157,91 @@ void ChessField(TextureOpContext& c) {
 
 // ---- Mandelbrot and Julia ----------------------------------------------------------------------
 
+uint32_t MandelbrotCount(float cr, float ci) {
+  float zr = cr;  // the real part is kept in single precision
+  double zi = ci;
+  for (int i = 0; i < 256; ++i) {
+    const double r = zr;
+    if (r * r + zi * zi > 16) return static_cast<uint32_t>(i);
+    zr = static_cast<float>(r * r - zi * zi + cr);
+    zi = 2 * r * zi + ci;
+  }
+  return 255;
+}
+
+uint32_t JuliaShade(float zr, float zi, float cr, float ci) {
+  int f = 120;
+  double e = 1;
+  while (e < 4 && f > 0) {
+    const double r = zr, i = zi;
+    e = r * r + i * i;  // of z before the step
+    zr = static_cast<float>(r * r - i * i + cr);
+    zi = static_cast<float>(2 * r * i + ci);
+    --f;
+  }
+  const double perStep = 1.0f / 120;  // single precision 1/120
+  const int64_t shade = 255 - static_cast<int64_t>(f * perStep * 255);
+  return static_cast<uint32_t>(std::clamp<int64_t>(shade, 0, 255));
+}
+
+namespace {
+
+// The escape loops of a few neighbouring pixels run side by side: one pixel's steps form a chain
+// where each waits for the last, so interleaving independent chains keeps the processor busy.
+// Each lane does exactly the steps of MandelbrotCount / JuliaShade; a lane that has escaped goes
+// on computing, but its count is frozen and its values are never used.
+constexpr int kLanes = 4;
+
+void MandelbrotLanes(const float* cr, float ci, uint32_t* counts) {
+  float zr[kLanes];
+  double zi[kLanes];
+  int steps[kLanes];
+  bool done[kLanes];
+  for (int l = 0; l < kLanes; ++l) zr[l] = cr[l], zi[l] = ci, steps[l] = 0, done[l] = false;
+  for (int i = 0; i < 256; ++i) {
+    bool all = true;
+    for (int l = 0; l < kLanes; ++l) {
+      const double r = zr[l];
+      done[l] = done[l] || r * r + zi[l] * zi[l] > 16;
+      steps[l] += done[l] ? 0 : 1;
+      all = all && done[l];
+      zr[l] = static_cast<float>(r * r - zi[l] * zi[l] + cr[l]);
+      zi[l] = 2 * r * zi[l] + ci;
+    }
+    if (all) break;
+  }
+  // Escaping at step i counts i; never escaping gives 256 steps, shown as 255.
+  for (int l = 0; l < kLanes; ++l) counts[l] = static_cast<uint32_t>(std::min(steps[l], 255));
+}
+
+void JuliaLanes(const float* startR, float startI, float cr, float ci, uint32_t* shades) {
+  float zr[kLanes], zi[kLanes];
+  double e[kLanes];
+  int f[kLanes];
+  bool done[kLanes];
+  for (int l = 0; l < kLanes; ++l) zr[l] = startR[l], zi[l] = startI, e[l] = 1, f[l] = 120, done[l] = false;
+  for (int n = 0; n < 120; ++n) {
+    bool all = true;
+    for (int l = 0; l < kLanes; ++l) {
+      done[l] = done[l] || !(e[l] < 4 && f[l] > 0);
+      all = all && done[l];
+      const double r = zr[l], i = zi[l];
+      e[l] = r * r + i * i;
+      zr[l] = static_cast<float>(r * r - i * i + cr);
+      zi[l] = static_cast<float>(2 * r * i + ci);
+      f[l] -= done[l] ? 0 : 1;
+    }
+    if (all) break;
+  }
+  const double perStep = 1.0f / 120;
+  for (int l = 0; l < kLanes; ++l) {
+    const int64_t shade = 255 - static_cast<int64_t>(f[l] * perStep * 255);
+    shades[l] = static_cast<uint32_t>(std::clamp<int64_t>(shade, 0, 255));
+  }
+}
+
+}  // namespace
+
 void Mandelbrot(TextureOpContext& c) {
   const int S = c.size;
   ScratchArena arena(c.ws);
@@ -175,55 +265,34 @@ void Mandelbrot(TextureOpContext& c) {
   uint32_t* L = c.target;
   ForRowBands(S, [&](int first, int end) {
     for (int y = first; y < end; ++y) {
-      const double ci = rowY[y];
       uint32_t* out = L + int64_t{y} * S;
-      for (int x = 0; x < S; ++x) {
-        const float cr = columnX[x];
-        float zr = cr;  // the real part is kept in single precision
-        double zi = ci;
-        int count = 255;
-        for (int i = 0; i < 256; ++i) {
-          const double r = zr;
-          if (r * r + zi * zi > 16) {
-            count = i;
-            break;
-          }
-          zr = static_cast<float>(r * r - zi * zi + cr);
-          zi = 2 * r * zi + ci;
-        }
-        PutGrey(out[x], static_cast<uint32_t>(count));
+      uint32_t counts[kLanes];
+      for (int x = 0; x < S; x += kLanes) {  // S is a multiple of the lane count
+        MandelbrotLanes(columnX + x, rowY[y], counts);
+        for (int l = 0; l < kLanes; ++l) PutGrey(out[x + l], counts[l]);
       }
     }
   });
 }
 
-uint32_t JuliaShade(float zr, float zi, float cr, float ci) {
-  int f = 120;
-  double e = 1;
-  while (e < 4 && f > 0) {
-    const double r = zr, i = zi;
-    e = r * r + i * i;  // of z before the step
-    zr = static_cast<float>(r * r - i * i + cr);
-    zi = static_cast<float>(2 * r * i + ci);
-    --f;
-  }
-  const double perStep = 1.0f / 120;  // single precision 1/120
-  const int64_t shade = 255 - static_cast<int64_t>(f * perStep * 255);
-  return static_cast<uint32_t>(std::clamp<int64_t>(shade, 0, 255));
-}
-
 void Julia(TextureOpContext& c) {
   const int S = c.size;
+  ScratchArena arena(c.ws);
+  float* start = arena.Take<float>(S);
+  if (!start) return;
   const float cr = static_cast<float>(-c.p[0] * 20 * 0.000125);
   const float ci = static_cast<float>(-c.p[1] * 20 * 0.000125);
-  uint32_t* L = c.target;
   // Over the unit square: pixel (x, y) starts at (x / S, y / S).
+  for (int i = 0; i < S; ++i) start[i] = static_cast<float>(static_cast<double>(i) / S);
+  uint32_t* L = c.target;
   ForRowBands(S, [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       uint32_t* out = L + int64_t{y} * S;
-      const float zi = static_cast<float>(static_cast<double>(y) / S);
-      for (int x = 0; x < S; ++x)
-        PutGrey(out[x], JuliaShade(static_cast<float>(static_cast<double>(x) / S), zi, cr, ci));
+      uint32_t shades[kLanes];
+      for (int x = 0; x < S; x += kLanes) {
+        JuliaLanes(start + x, start[y], cr, ci, shades);
+        for (int l = 0; l < kLanes; ++l) PutGrey(out[x + l], shades[l]);
+      }
     }
   });
 }

@@ -142,6 +142,22 @@ TEST(Mandelbrot, EscapeCountsAsGrey) {
   EXPECT_LT(CountRgb(f, 1, Grey(255)), 64 * 64);
 }
 
+TEST(Mandelbrot, EveryPixelIsTheEscapeCountOfItsAccumulatedPosition) {
+  // The frame is stepped, not multiplied out: columns accumulate in single precision, rows in
+  // double precision handed on as single. The layer must hold exactly those points' counts,
+  // however the rows were shared out to threads.
+  TextureFixture f(256);
+  f.Run(kOpMandelbrot, {0, 100, 540, 100});
+  const float dx = static_cast<float>(100 * 10 * 0.000125 / 256);
+  const double dy = static_cast<float>(100 * 10 * 0.000125 / 256);
+  double rowY = 540 * 10 * 0.000125 - 0.777;
+  for (int y = 0; y < 256; ++y, rowY += dy) {
+    float colX = static_cast<float>(0 * 10 * 0.000125 - 0.777);
+    for (int x = 0; x < 256; ++x, colX += dx)
+      ASSERT_EQ(Rgb(f.Pixel(1, x, y)), Grey(MandelbrotCount(colX, static_cast<float>(rowY)))) << x << "," << y;
+  }
+}
+
 TEST(Julia, ShadesByEscapeTime) {
   // The rule itself: a start outside radius 2 escapes at once (grey 3), a fixed point never
   // (white), one step outside gives 5.
@@ -156,6 +172,11 @@ TEST(Julia, ShadesByEscapeTime) {
   EXPECT_EQ(Rgb(f.Pixel(1, 0, 0)), Grey(255));
   EXPECT_EQ(Rgb(f.Pixel(1, 100, 20)), Grey(255));
   EXPECT_LT(Blue(f.Pixel(1, 127, 127)), 255u);
+  // Default constant: every pixel is the shade of its start point.
+  f.Run(kOpJulia, {320, -62});
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x)
+      ASSERT_EQ(Rgb(f.Pixel(1, x, y)), Grey(JuliaShade(x / 128.0f, y / 128.0f, -0.8f, 0.155f)));
   f.Run(kOpJulia, {-1024, -1024});  // c = (2.56, 2.56): everything escapes after one step
   EXPECT_EQ(CountRgb(f, 1, Grey(5)), 128 * 128);
   EXPECT_TRUE(AlphaKept(f, 1));
