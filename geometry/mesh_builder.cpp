@@ -428,25 +428,15 @@ void RunRows(void* job, int begin, int end) { static_cast<GridJob*>(job)->Rows(b
 // Whether any stack the chain of the built object runs holds a time-speed modifier: the last
 // point to run one sets the time speed, so such grids keep the sequential point order.
 bool ChainSetsTimeSpeed(const SceneTables& tables, int scene, int builtObject) {
-  auto has = [&](int object) {
-    const ModifierStack& s = tables.stacks[scene][object];
-    const int n = std::min<int>(s.count, kMaxModifiers);
-    for (int i = 0; i < n; ++i)
-      if (s.modifiers[i].kind == kModTimeSpeed) return true;
-    return false;
-  };
-  const ObjectRecord* objects = tables.objects[scene];
-  bool visited[kObjectSlots] = {};
-  int object = builtObject;
-  if (has(object)) return true;
-  for (;;) {
-    const ObjectRecord& r = objects[object];
-    const int t = r.controlObject;
-    if ((r.controlKind != 1 && r.controlKind != 2) || t == builtObject || visited[t]) return false;
-    visited[t] = true;
-    object = t;
-    if (has(object)) return true;
+  uint8_t chain[kObjectSlots];
+  const int n = ChainObjects(tables, scene, builtObject, chain);
+  for (int i = 0; i < n; ++i) {
+    const ModifierStack& s = tables.stacks[scene][chain[i]];
+    const int count = std::min<int>(s.count, kMaxModifiers);
+    for (int k = 0; k < count; ++k)
+      if (s.modifiers[k].kind == kModTimeSpeed) return true;
   }
+  return false;
 }
 
 }  // namespace

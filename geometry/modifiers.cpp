@@ -12,6 +12,14 @@ namespace {
 constexpr double kDeg = 0.017453292519943295;  // degrees to radians
 constexpr double kPhaseStep = 1.40625;         // 360 / 256: a byte of phase in degrees
 
+// point = c + d', after a kind turned d about the centre.
+inline void FromCentre(ModifierPoint& q, double cx, double cy, double cz, double dx, double dy,
+                       double dz) {
+  q.x = cx + dx;
+  q.y = cy + dy;
+  q.z = cz + dz;
+}
+
 inline double SinDeg(double degrees) { return std::sin(degrees * kDeg); }
 inline double CosDeg(double degrees) { return std::cos(degrees * kDeg); }
 
@@ -170,9 +178,7 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
             if (kind == kModTwistX) Rotate(dz, dy, alpha);
             else if (kind == kModTwistY) Rotate(dz, dx, alpha);
             else Rotate(dx, dy, alpha);
-            q.x = cx + dx;
-            q.y = cy + dy;
-            q.z = cz + dz;
+            FromCentre(q, cx, cy, cz, dx, dy, dz);
           }
           break;
         case kModBendX:
@@ -183,9 +189,7 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
             if (kind == kModBendX) Rotate(dx, dz, alpha);
             else if (kind == kModBendY) Rotate(dx, dy, alpha);
             else Rotate(dz, dy, alpha);
-            q.x = cx + dx;
-            q.y = cy + dy;
-            q.z = cz + dz;
+            FromCentre(q, cx, cy, cz, dx, dy, dz);
           }
           break;
         case kModRotateX:
@@ -196,9 +200,7 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
             if (kind == kModRotateX) Rotate(dz, dy, alpha);
             else if (kind == kModRotateY) Rotate(dz, dx, alpha);
             else Rotate(dx, dy, alpha);
-            q.x = cx + dx;
-            q.y = cy + dy;
-            q.z = cz + dz;
+            FromCentre(q, cx, cy, cz, dx, dy, dz);
           }
           break;
         case kModGlobalRotateX: Rotate(q.z, q.y, 90 * k * kDeg); break;
@@ -254,9 +256,7 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
             if (kind == kModSinBendX) Rotate(dx, dz, alpha);
             else if (kind == kModSinBendY) Rotate(dx, dy, alpha);
             else Rotate(dz, dy, alpha);
-            q.x = cx + dx;
-            q.y = cy + dy;
-            q.z = cz + dz;
+            FromCentre(q, cx, cy, cz, dx, dy, dz);
           }
           break;
         case kModErchInBottle:
@@ -412,19 +412,28 @@ void ApplyControlChain(const ModifierContext& ctx, ModifierPoint& p) {
   }
 }
 
-int ControlChainSteps(const SceneTables& tables, int scene, int builtObject) {
+int ChainObjects(const SceneTables& tables, int scene, int builtObject, uint8_t out[kObjectSlots]) {
   const ObjectRecord* objects = tables.objects[scene];
   bool visited[kObjectSlots] = {};
+  int n = 0;
   int object = builtObject;
-  int steps = tables.stacks[scene][object].count;
+  out[n++] = static_cast<uint8_t>(object);
   for (;;) {
     const ObjectRecord& r = objects[object];
     const int t = r.controlObject;
-    if ((r.controlKind != 1 && r.controlKind != 2) || t == builtObject || visited[t]) return steps;
+    if ((r.controlKind != 1 && r.controlKind != 2) || t == builtObject || visited[t]) return n;
     visited[t] = true;
     object = t;
-    steps += tables.stacks[scene][object].count;
+    out[n++] = static_cast<uint8_t>(object);
   }
+}
+
+int ControlChainSteps(const SceneTables& tables, int scene, int builtObject) {
+  uint8_t chain[kObjectSlots];
+  const int n = ChainObjects(tables, scene, builtObject, chain);
+  int steps = 0;
+  for (int i = 0; i < n; ++i) steps += std::min<int>(tables.stacks[scene][chain[i]].count, kMaxModifiers);
+  return steps;
 }
 
 }  // namespace terra

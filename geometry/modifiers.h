@@ -37,6 +37,10 @@ void ApplyModifierStack(const ModifierContext& ctx, int object, bool chainFlag, 
 // object or to an object already visited for this point ends the chain.
 void ApplyControlChain(const ModifierContext& ctx, ModifierPoint& p);
 
+// The objects whose stacks a control-chain run over a point of the built object visits, in order
+// (the built object first); returns their number.
+int ChainObjects(const SceneTables& tables, int scene, int builtObject, uint8_t out[kObjectSlots]);
+
 // The number of modifier steps (one modifier run over one point) that a control-chain run over
 // one point of the built object takes; benchmarks count with it.
 int ControlChainSteps(const SceneTables& tables, int scene, int builtObject);
