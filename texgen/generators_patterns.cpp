@@ -377,12 +377,11 @@ void Clouds(TextureOpContext& c) {
     if (!(2 * k < E)) break;
   }
 
-  // Per octave and column: the integer and fractional parts of U; per row the same for V.
+  // Per octave and column: the integer and fractional parts of U. V has the same form in y, so
+  // row y reads the same tables at index y.
   int32_t* iu = arena.Take<int32_t>(int64_t{octaves} * S);
   float* fu = arena.Take<float>(int64_t{octaves} * S);
-  int32_t* iv = arena.Take<int32_t>(int64_t{octaves} * S);
-  float* fv = arena.Take<float>(int64_t{octaves} * S);
-  if (!iu || !fu || !iv || !fv) return;
+  if (!iu || !fu) return;
   for (int o = 0; o < octaves; ++o) {
     const double H = std::max(1.0, static_cast<double>(ks[o] * scale) / E);
     for (int i = 0; i < S; ++i) {
@@ -390,14 +389,14 @@ void Clouds(TextureOpContext& c) {
       const int32_t whole = static_cast<int32_t>(U);
       iu[o * S + i] = whole;
       fu[o * S + i] = U - static_cast<float>(whole);
-      iv[o * S + i] = whole;  // V has the same form as U
-      fv[o * S + i] = U - static_cast<float>(whole);
     }
   }
-  // Every U lies in k .. S + k with k <= 2^(octaves-1); the table must hold row and column
-  // iu + 1 of the last octave. With the slider ranges (detail <= 255, so k <= 128) it always does.
-  const int64_t maxIndex = (int64_t{iv[(octaves - 1) * S + S - 1]} + 1) * S + iu[(octaves - 1) * S + S - 1] + 1;
-  if (maxIndex >= tableBytes) return;
+  // U lies in k .. S - 1 + k, so with the slider ranges (detail <= 255, so k <= 128) every read,
+  // up to row and column iu + 1, falls inside the table; wider values called directly are
+  // refused here rather than read past it.
+  int64_t largest = 0;
+  for (int64_t i = 0; i < int64_t{octaves} * S; ++i) largest = std::max<int64_t>(largest, iu[i]);
+  if ((largest + 1) * S + largest + 1 >= tableBytes) return;
 
   ForRowBands(S, [&](int first, int end) {
     for (int y = first; y < end; ++y) {
@@ -405,9 +404,9 @@ void Clouds(TextureOpContext& c) {
       for (int x = 0; x < S; ++x) {
         double sum = 0;
         for (int o = 0; o < octaves; ++o) {
-          const uint8_t* n0 = noise + int64_t{iv[o * S + y]} * S + iu[o * S + x];
+          const uint8_t* n0 = noise + int64_t{iu[o * S + y]} * S + iu[o * S + x];
           const uint8_t* n1 = n0 + S;
-          const double gu = fu[o * S + x], gv = fv[o * S + y];
+          const double gu = fu[o * S + x], gv = fu[o * S + y];
           const int64_t A = static_cast<int64_t>(n0[0] * (1 - gu) + n0[1] * gu) % 256;
           const int64_t B = static_cast<int64_t>(n1[0] * (1 - gu) + n1[1] * gu) % 256;
           const int64_t Q = static_cast<int64_t>(A * (1 - gv) + B * gv);

@@ -280,6 +280,17 @@ TEST(Clouds, DetailAndSeedRules) {
   }
 }
 
+TEST(Clouds, DetailBeyondTheSliderCalledDirectlyReadsNothingPastTheTable) {
+  // Detail 2^30 asks for 30 octaves with offsets up to 2^29: far outside the noise table.
+  TextureFixture f(32);
+  f.Fill(1, kAlpha | 0xFFFFFF);
+  const int32_t p[7] = {40, 7, 1 << 30};
+  TextureOpContext c{*f.ws, 32, 1, f.Layer(1), f.Layer(0), p, "", ""};
+  Clouds(c);
+  EXPECT_EQ(CountRgb(f, 1, 0), 32 * 32);
+  EXPECT_TRUE(AlphaKept(f, 1));
+}
+
 TEST(LGradient, ShadesRowsFromStartToEnd) {
   TextureFixture f(256);
   f.Fill(0, kAlpha);
