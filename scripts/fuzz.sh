@@ -5,14 +5,14 @@
 # in tests/fixtures/fuzz/<target>/, which the persist tests replay.
 #
 #   scripts/fuzz.sh [seconds per target, default 60] [target ...]
-#   targets: pack texture_text scene_layer material_line (default: all)
+#   targets: pack texture_text scene_layer material_line sample_files (default: all)
 #   FUZZ_BUILD_DIR (default build-fuzz) holds objects, binaries, corpora, crashes and logs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(pack texture_text scene_layer material_line)
+[ ${#targets[@]} -gt 0 ] || targets=(pack texture_text scene_layer material_line sample_files)
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 cxx="${FUZZ_CXX:-clang++}"
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
@@ -20,9 +20,9 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
 mkdir -p "$build/obj"
 
 # The core sources the readers need: the platform stand-ins, the texture workspace and text
-# (not the device upload), and the persistence module.
+# (not the device upload), the persistence module and the sample generator.
 sources=()
-for f in "$root"/platform/*.cpp "$root"/texgen/*.cpp "$root"/persist/*.cpp; do
+for f in "$root"/platform/*.cpp "$root"/texgen/*.cpp "$root"/persist/*.cpp "$root"/sampler/*.cpp; do
   case "$f" in */texture_upload.cpp) continue ;; esac
   sources+=("$f")
 done
@@ -32,8 +32,13 @@ for f in "${sources[@]}"; do
   rel="${f#"$root"/}"
   obj="$build/obj/${rel//\//_}.o"
   objects+=("$obj")
-  if [ ! -f "$obj" ] || [ "$f" -nt "$obj" ] || [ -n "$(find "$root"/platform "$root"/texgen "$root"/persist "$root"/geometry "$root"/render "$root"/app -name '*.h' -newer "$obj" 2>/dev/null | head -1)" ]; then
-    "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$f" -o "$obj" &
+  if [ ! -f "$obj" ] || [ "$f" -nt "$obj" ] || [ -n "$(find "$root"/platform "$root"/texgen "$root"/persist "$root"/sampler "$root"/geometry "$root"/render "$root"/app -name '*.h' -newer "$obj" 2>/dev/null | head -1)" ]; then
+    case "$rel" in
+      # The sample effects use GCC vector extensions; no reader lives there, so they are built
+      # by g++ without instrumentation and linked in as they are.
+      sampler/effects*.cpp) g++ -std=c++20 -O1 -g -I"$root" -c "$f" -o "$obj" & ;;
+      *) "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$f" -o "$obj" & ;;
+    esac
     pids+=($!)
   fi
 done
@@ -63,6 +68,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$build/crashes/$t"
   max_len=4096
   [ "$t" = pack ] && max_len=262144
+  [ "$t" = sample_files ] && max_len=16384
   "$build/fuzz_$t" "$build/corpus/$t" -max_total_time="$seconds" -max_len="$max_len" \
     -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$t/" >"$build/logs/$t.log" 2>&1 &

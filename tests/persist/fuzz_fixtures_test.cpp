@@ -11,6 +11,7 @@
 #include "persist/project_fixture.h"
 #include "persist/scene_layer.h"
 #include "platform/ui.h"
+#include "sampler/sample_files.h"
 #include "texgen/texture_text.h"
 
 namespace terra {
@@ -65,6 +66,14 @@ TEST(FuzzFixtures, OtherReadersSurviveTheirInputs) {
     ProjectFixture f;
     f.editor.currentMaterial = static_cast<uint8_t>(First(bytes));
     (void)ReadMaterialFileText(AfterFirst(bytes), name, f.editor, *f.materials);
+  }
+  for (const auto& [name, bytes] : Fixtures("sample_files")) {
+    SCOPED_TRACE(name);
+    auto ws = CreateSampleWorkspace();
+    SampleStage stage{};
+    (void)ReadSingleSample(*ws, AfterFirst(bytes));
+    (void)ReadSamplePack(*ws, AfterFirst(bytes));
+    (void)ParseStageCall(AfterFirst(bytes), stage);
   }
   for (const auto& [name, bytes] : Fixtures("texture_text")) {
     SCOPED_TRACE(name);
