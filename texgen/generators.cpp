@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,13 @@ void ForRowBands(int size, const std::function<void(int, int)>& band) {
   };
   std::vector<std::thread> threads;
   threads.reserve(workers - 1);
-  for (int t = 1; t < workers; ++t) threads.emplace_back(work);
+  for (int t = 1; t < workers; ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the ones running and this one share the chunks
+    }
+  }
   work();
   for (std::thread& t : threads) t.join();
 }
