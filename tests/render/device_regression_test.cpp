@@ -1,0 +1,211 @@
+// A regression net for the rasterizer's speed work: the pictures of the benchmark scenes, the
+// comparison scenes and a few state combinations the fast paths must treat exactly as the general
+// code does, each reduced to a 64-bit FNV-1a digest. The digests were taken from the plain
+// per-pixel code before any specialised span path existed; a fast path that changes a single bit
+// of any of these pictures fails here, while the behavioural tests beside it say what is right.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "render/device_ops.h"
+#include "render/reference/scenes.h"
+
+namespace terra {
+namespace {
+
+constexpr int kW = 1024, kH = 768;
+
+uint64_t Digest(const std::vector<uint32_t>& px) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (uint32_t p : px)
+    for (int s = 0; s < 32; s += 8) h = (h ^ ((p >> s) & 0xFF)) * 0x100000001B3ull;
+  return h;
+}
+
+using scenes::AddQuad;
+using scenes::AddSphere;
+using scenes::SoftBackend;
+
+void DrawTris(SoftBackend& b, const std::vector<MeshVertex>& m) {
+  b.DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(m.size() / 3), m.data(), 36);
+}
+
+// The benchmark's scenes at a reduced sphere count (the state set-up is the benchmark's).
+void BenchScene(SoftBackend& b, int scene) {
+  static const std::vector<uint32_t> gradient = scenes::GradientTexture(256);
+  const int texture = b.CreateTexture(256, gradient.data());
+  b.SetTexture(0, texture);
+  scenes::Stage(b, 0, kTopModulate, 0);
+  b.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+  b.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
+  if (scene == 1) {
+    std::vector<MeshVertex> quad;
+    AddQuad(quad, -2, -1.5, 2, 1.5, 1.5, 0x20FFFFFF, 3);
+    b.SetRenderState(RenderState::Lighting, 0);
+    b.SetRenderState(RenderState::ZWriteEnable, 0);
+    b.SetRenderState(RenderState::AlphaBlendEnable, 1);
+    b.SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
+    b.SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
+    for (int i = 0; i < 20; ++i) DrawTris(b, quad);
+    return;
+  }
+  b.SetRenderState(RenderState::SpecularEnable, 1);
+  b.SetMaterial(scenes::Material(0.8f, 0.7f, 0.6f, 0.5f, 0.6f, 16));
+  b.SetLight(0, scenes::Directional(0.4f, -0.6f, 0.7f, 0.9f));
+  b.SetLight(1, scenes::PointLight(0, 1.5f, 2.0f, 100, 0.5f, 0.1f, 0.02f));
+  b.LightEnable(0, true);
+  b.LightEnable(1, true);
+  if (scene == 2) b.SetRenderState(RenderState::FillMode, kFillWireframe);
+  for (int i = 0; i < 256; i += 3) {
+    std::vector<MeshVertex> m;
+    AddSphere(m, -3.0 + 0.4 * (i % 16), -2.25 + 0.3 * (i / 16), 4.0 + 0.01 * i, 0.22, 32, 32, 2);
+    DrawTris(b, m);
+  }
+}
+
+// Everything at once on one stage: texture alpha times diffuse alpha, specular, fog, alpha test
+// and source-alpha blending, under flat or Gouraud shading, a non-power-of-two texture sampled
+// point or bilinear with coordinates far outside 0..1, and a partial viewport.
+void Combined(SoftBackend& b, bool flat, uint32_t filter) {
+  const std::vector<uint32_t> checker = scenes::CheckerTexture(48, 6, 0xC0E03030u, 0x20309FE0u);
+  const int t = b.CreateTexture(48, checker.data());
+  b.SetViewport({100, 80, 700, 560, 0.1f, 0.9f});
+  b.Clear(kClearTarget | kClearZBuffer, 0x102030, 1.0f);
+  b.SetTexture(0, t);
+  b.SetSamplerState(0, SamplerState::MagFilter, filter);
+  b.SetSamplerState(0, SamplerState::MinFilter, filter);
+  scenes::Stage(b, 0, kTopModulate, 0);
+  b.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+  b.SetTextureStageState(0, TextureStageState::AlphaOp, kTopModulate);
+  b.SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+  b.SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+  b.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
+  b.SetRenderState(RenderState::ShadeMode, flat ? kShadeFlat : kShadeGouraud);
+  b.SetRenderState(RenderState::SpecularEnable, 1);
+  b.SetMaterial(scenes::Material(0.7f, 0.8f, 0.9f, 0.4f, 0.9f, 12));
+  b.SetLight(0, scenes::PointLight(-0.5f, 1.0f, 1.5f, 100, 0.3f, 0.1f, 0.01f));
+  b.LightEnable(0, true);
+  b.SetRenderState(RenderState::FogEnable, 1);
+  b.SetRenderState(RenderState::FogVertexMode, kFogLinear);
+  b.SetRenderState(RenderState::FogColor, 0x804020);
+  b.SetRenderState(RenderState::FogStart, FloatState(3.0f));
+  b.SetRenderState(RenderState::FogEnd, FloatState(9.0f));
+  b.SetRenderState(RenderState::AlphaTestEnable, 1);
+  b.SetRenderState(RenderState::AlphaRef, 40);
+  b.SetRenderState(RenderState::AlphaFunc, kCmpGreater);
+  b.SetRenderState(RenderState::AlphaBlendEnable, 1);
+  b.SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
+  b.SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
+  std::vector<MeshVertex> m;
+  AddSphere(m, -0.6, 0.1, 4.0, 1.1, 20, 28, 7);
+  AddSphere(m, 0.7, -0.2, 6.5, 1.3, 20, 28, 5);
+  for (MeshVertex& v : m) {
+    v.u = v.u * 3 - 1.7f;
+    v.v = v.v * 2 + 40.3f;
+  }
+  DrawTris(b, m);
+  b.SetRenderState(RenderState::FillMode, kFillWireframe);
+  b.SetRenderState(RenderState::AlphaTestEnable, 0);
+  std::vector<MeshVertex> w;
+  AddSphere(w, 0, 0, 3.5, 0.8, 10, 14);
+  DrawTris(b, w);
+}
+
+// Depth functions and write switches, each on a band of overlapping untextured quads.
+void DepthRules(SoftBackend& b) {
+  b.SetRenderState(RenderState::Lighting, 0);
+  scenes::DiffuseOnly(b);
+  const uint32_t funcs[] = {kCmpNever, kCmpLess, kCmpEqual, kCmpLessEqual, kCmpGreater, kCmpNotEqual,
+                            kCmpGreaterEqual, kCmpAlways};
+  for (int i = 0; i < 8; ++i) {
+    std::vector<MeshVertex> under, over;
+    AddQuad(under, -1.9 + 0.47 * i, -1.2, -1.5 + 0.47 * i, 1.2, 4.0, 0xFF3080C0u);
+    AddQuad(over, -1.8 + 0.47 * i, -1.0, -1.4 + 0.47 * i, 1.0, 3.0 + 0.3 * (i % 3), 0xFFC08030u + 0x0F0000u * i);
+    b.SetRenderState(RenderState::ZFunc, kCmpLessEqual);
+    b.SetRenderState(RenderState::ZWriteEnable, 1);
+    DrawTris(b, under);
+    b.SetRenderState(RenderState::ZFunc, funcs[i]);
+    b.SetRenderState(RenderState::ZWriteEnable, i % 2);
+    DrawTris(b, over);
+  }
+  b.SetRenderState(RenderState::ZFunc, kCmpLessEqual);
+  b.SetRenderState(RenderState::ZWriteEnable, 1);
+}
+
+// Blend factors other than the benchmark's, and a texture argument complemented and replicated.
+void BlendFactors(SoftBackend& b) {
+  const std::vector<uint32_t> gradient = scenes::GradientTexture(64);
+  const int t = b.CreateTexture(64, gradient.data());
+  b.SetRenderState(RenderState::Lighting, 0);
+  b.SetTexture(0, t);
+  scenes::Stage(b, 0, kTopModulate, 0);
+  b.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+  b.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
+  std::vector<MeshVertex> bg;
+  AddQuad(bg, -2, -1.5, 2, 1.5, 3.0, 0xA0FFFFFFu, 2);
+  DrawTris(b, bg);
+  b.SetRenderState(RenderState::AlphaBlendEnable, 1);
+  const uint32_t pairs[][2] = {{kBlendSrcColor, kBlendInvSrcColor}, {kBlendDestColor, kBlendZero},
+                               {kBlendInvDestAlpha, kBlendDestAlpha}, {kBlendSrcAlpha, kBlendOne}};
+  for (int i = 0; i < 4; ++i) {
+    b.SetRenderState(RenderState::SrcBlend, pairs[i][0]);
+    b.SetRenderState(RenderState::DestBlend, pairs[i][1]);
+    b.SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture | (i % 2 ? 0x10u : 0x20u));
+    std::vector<MeshVertex> q;
+    AddQuad(q, -1.8 + 0.9 * i, -1.0, -1.1 + 0.9 * i, 1.0, 2.5, 0x90C08040u + 0x100010u * i, 1);
+    DrawTris(b, q);
+  }
+  b.SetRenderState(RenderState::AlphaBlendEnable, 0);
+}
+
+struct Case {
+  const char* name;
+  std::function<void(SoftBackend&)> draw;
+  uint64_t digest;
+};
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases = {
+      {"benchmark spheres", [](SoftBackend& b) { BenchScene(b, 0); }, 0x59241f040c9977ffull},
+      {"benchmark fill", [](SoftBackend& b) { BenchScene(b, 1); }, 0x67aa37949b1dbedbull},
+      {"benchmark wireframe", [](SoftBackend& b) { BenchScene(b, 2); }, 0xa3ba62b184e27d7aull},
+      {"combined, Gouraud, bilinear", [](SoftBackend& b) { Combined(b, false, kFilterLinear); }, 0xe13554fe7269e959ull},
+      {"combined, flat, point", [](SoftBackend& b) { Combined(b, true, kFilterPoint); }, 0x8ffb7a6d84234aceull},
+      {"depth rules", DepthRules, 0xf60adf22492dc4efull},
+      {"blend factors and argument modifiers", BlendFactors, 0x3f814d39713dca36ull},
+  };
+  const uint64_t comparison[] = {
+      0xd033d3e79423c85aull, 0x6650befb1bbd14d4ull, 0x2141b072aba5cd58ull,
+      0xbbdab4ffd2d17c45ull, 0xe0ac9150cb57ba82ull, 0x28c7e3999e0dba4cull,
+      0x70cabc495ea25b6bull, 0xd37252b33aeab066ull, 0x81f81e1f009f5045ull,
+      0x021e2d54ef4250d4ull, 0x08aa2b9cf0df7d9dull};
+  int i = 0;
+  for (const scenes::SceneCase& c : scenes::ComparisonScenes()) {
+    cases.push_back({c.name, c.soft, i < 11 ? comparison[i] : 0});
+    ++i;
+  }
+  return cases;
+}
+
+TEST(DeviceRegression, PicturesKeepEveryBit) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    for (int threads : {1, 3}) {
+      DevicePtr d(CreateDevice({kW, kH, threads}));
+      std::vector<uint32_t> picture;
+      {
+        SoftBackend b(d.get());
+        scenes::BeginFrame(b, kW, kH);
+        c.draw(b);
+        b.ReadPixels(picture);
+      }
+      const uint64_t got = Digest(picture);
+      EXPECT_EQ(got, c.digest) << "threads " << threads << ": digest 0x" << std::hex << got;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace terra
