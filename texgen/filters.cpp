@@ -11,6 +11,7 @@
 #include "texgen/filters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -584,13 +585,72 @@ void RadialPShift(TextureOpContext& c) {
 namespace {
 
 #if defined(__SSE2__)
-// Unsigned byte comparisons and selection on 16 bytes at a time.
-inline __m128i LessEq(__m128i a, __m128i b) { return _mm_cmpeq_epi8(_mm_max_epu8(a, b), b); }
-inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
-  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-}
-#define TM_NEIGHBOUR_VEC 1
+struct Sse2 {
+  using V = __m128i;
+  static constexpr int kBytes = 16;
+  static V Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+  static void Store(void* p, V v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+  static V Zero() { return _mm_setzero_si128(); }
+  static V Ones() { return _mm_set1_epi8(-1); }
+  static V Set8(int v) { return _mm_set1_epi8(static_cast<char>(v)); }
+  static V Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+  static V Set32(int v) { return _mm_set1_epi32(v); }
+  static V And(V a, V b) { return _mm_and_si128(a, b); }
+  static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+  static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  static V MaxU8(V a, V b) { return _mm_max_epu8(a, b); }
+  static V MinU8(V a, V b) { return _mm_min_epu8(a, b); }
+  static V EqU8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+  static V Lo8(V a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
+  static V Hi8(V a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }
+  static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+  static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+  static V Max16(V a, V b) { return _mm_max_epi16(a, b); }
+  static V Mul16Hi(V a, V b) { return _mm_mulhi_epu16(a, b); }
+  template <int k>
+  static V Srl16(V a) { return _mm_srli_epi16(a, k); }
+  static V PackU16(V a, V b) { return _mm_packus_epi16(a, b); }
+  static V Lo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+  static V Hi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+  static V Madd16(V a, V b) { return _mm_madd_epi16(a, b); }
+  static V RootTrunc32(V a) { return _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(a))); }
+  static V PackS32(V a, V b) { return _mm_packs_epi32(a, b); }
+};
 #endif
+
+#include "texgen/filters_lanes.h"
+
+}  // namespace
+
+// The AVX2 row functions (filters_avx2.cpp); null where that file was built without AVX2.
+bool (*NeighbourRowAvx2(int filter))(const unsigned char*, const unsigned char*, const unsigned char*,
+                                          unsigned char*, long long, long long);
+
+namespace {
+
+std::atomic<int> laneLimit{32};
+
+bool HasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+// The vector row function for a filter: AVX2 where the processor has it and the lane limit
+// allows, else SSE2, else none (the byte loop).
+template <int Filter>
+NeighbourRowFn VectorRow() {
+  static const NeighbourRowFn wide = HasAvx2() ? NeighbourRowAvx2(Filter) : nullptr;
+  const int limit = laneLimit.load(std::memory_order_relaxed);
+  if (limit >= 32 && wide) return wide;
+#if defined(__SSE2__)
+  if (limit >= 16) return NeighbourRowFor<Sse2>(static_cast<NeighbourFilter>(Filter));
+#endif
+  return nullptr;
+}
 
 // The nine samples, row by row.
 enum { TL, TM, TR, ML, MM, MR, BL, BM, BR };
@@ -602,26 +662,12 @@ struct DilateKernel {
     return static_cast<uint8_t>(
         std::max(std::max(std::max(tl, tm), std::max(tr, ml)), std::max(std::max(mm, mr), std::max(std::max(bl, bm), br))));
   }
-#if TM_NEIGHBOUR_VEC
-  __m128i Vec(const __m128i s[9]) const {
-    __m128i v = s[0];
-    for (int k = 1; k < 9; ++k) v = _mm_max_epu8(v, s[k]);
-    return v;
-  }
-#endif
 };
 struct ErodeKernel {
   uint8_t operator()(int tl, int tm, int tr, int ml, int mm, int mr, int bl, int bm, int br) const {
     return static_cast<uint8_t>(
         std::min(std::min(std::min(tl, tm), std::min(tr, ml)), std::min(std::min(mm, mr), std::min(std::min(bl, bm), br))));
   }
-#if TM_NEIGHBOUR_VEC
-  __m128i Vec(const __m128i s[9]) const {
-    __m128i v = s[0];
-    for (int k = 1; k < 9; ++k) v = _mm_min_epu8(v, s[k]);
-    return v;
-  }
-#endif
 };
 struct MedianKernel {
   // Not a true median: a five-slot list t0..t4 (all 0, then t0 = TL) offered the other eight
@@ -645,31 +691,6 @@ struct MedianKernel {
     for (int a : {tm, tr, ml, mm, mr, bl, bm, br}) Offer(a, t0, t1, t3, t4);
     return static_cast<uint8_t>(t4);
   }
-#if TM_NEIGHBOUR_VEC
-  // The same offers on 16 bytes: every condition is taken before any slot changes.
-  __m128i Vec(const __m128i s[9]) const {
-    const __m128i ones = _mm_set1_epi8(-1);
-    __m128i t0 = s[0], t1 = _mm_setzero_si128(), t3 = t1, t4 = t1;
-    for (int k = 1; k < 9; ++k) {
-      const __m128i a = s[k];
-      const __m128i keep = LessEq(a, t4);
-      const __m128i le3 = LessEq(a, t3);
-      const __m128i intoT4 = _mm_andnot_si128(keep, le3);
-      const __m128i rest = _mm_andnot_si128(_mm_or_si128(keep, le3), ones);
-      const __m128i gt0 = _mm_andnot_si128(LessEq(a, t0), ones);
-      const __m128i gt1 = _mm_andnot_si128(LessEq(a, t1), ones);
-      const __m128i intoT0 = _mm_and_si128(rest, gt0);
-      const __m128i notT0 = _mm_andnot_si128(gt0, rest);
-      const __m128i intoT1 = _mm_and_si128(notT0, gt1);
-      const __m128i shift = _mm_andnot_si128(gt1, notT0);
-      t4 = Select(intoT4, a, Select(shift, t3, t4));
-      t3 = Select(shift, a, t3);
-      t0 = Select(intoT0, a, t0);
-      t1 = Select(intoT1, a, t1);
-    }
-    return t4;
-  }
-#endif
 };
 struct EdgeKernel {
   uint8_t operator()(int tl, int tm, int tr, int, int, int, int bl, int bm, int br) const {
@@ -699,32 +720,6 @@ struct EmbossKernel {
     const int n = gx * gx + gy * gy;
     return n >= 65536 ? 255 : roots[n];
   }
-#if TM_NEIGHBOUR_VEC
-  // 16 bytes: gx and gy on 16-bit lanes, gx² + gy² by madd, the root in single precision. The
-  // sums are below 2^21, exact in a float; sqrtf is correctly rounded and no root of a non-square
-  // below 2^16 lies within a float step of the next integer, so its truncation is the same
-  // integer root (checked for every sum the filter can form); larger sums pack to 255.
-  template <bool High>
-  static __m128i Half(const __m128i s[9]) {
-    const __m128i z = _mm_setzero_si128();
-    __m128i w[9];
-    for (int k = 0; k < 9; ++k) w[k] = High ? _mm_unpackhi_epi8(s[k], z) : _mm_unpacklo_epi8(s[k], z);
-    const __m128i bias = _mm_set1_epi16(128);
-    // gx = TR + MR + BR - BL - ML - TL + 128; gy = BL + BM + BR - TR - TM - TL + 128
-    const __m128i gx = _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(w[TR], w[MR]), w[BR]),
-                                                   _mm_add_epi16(_mm_add_epi16(w[BL], w[ML]), w[TL])),
-                                     bias);
-    const __m128i gy = _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(w[BL], w[BM]), w[BR]),
-                                                   _mm_add_epi16(_mm_add_epi16(w[TR], w[TM]), w[TL])),
-                                     bias);
-    auto root = [](__m128i n) { return _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(n))); };
-    const __m128i lo = _mm_unpacklo_epi16(gx, gy), hi = _mm_unpackhi_epi16(gx, gy);
-    return _mm_packs_epi32(root(_mm_madd_epi16(lo, lo)), root(_mm_madd_epi16(hi, hi)));
-  }
-  __m128i Vec(const __m128i s[9]) const {
-    return _mm_packus_epi16(Half<false>(s), Half<true>(s));
-  }
-#endif
 };
 struct SharpenKernel {
   uint8_t operator()(int tl, int tm, int tr, int ml, int mm, int mr, int bl, int bm, int br) const {
@@ -744,36 +739,28 @@ inline uint32_t NeighbourPixel(const Kernel& k, const uint32_t* rows[3], int xl,
   return v;
 }
 
-template <class Kernel>
+template <class Kernel, int Filter>
 void Neighbourhood(TextureOpContext& c) {
   const int S = c.size;
   const uint32_t* P = c.previous;
   uint32_t* L = c.target;
   const Kernel k;
+  const auto vectorRow = VectorRow<Filter>();
   for (int y = 0; y < S; ++y) {
     const uint32_t* rows[3] = {P + int64_t{std::max(y - 1, 0)} * S, P + int64_t{y} * S,
                                P + int64_t{std::min(y + 1, S - 1)} * S};
     uint32_t* out = L + int64_t{y} * S;
     out[0] = NeighbourPixel(k, rows, 0, 0, std::min(1, S - 1));
     if (S > 1) out[S - 1] = NeighbourPixel(k, rows, S - 2, S - 1, S - 1);
-    // The inner columns byte by byte, alpha bytes included; alpha is put back afterwards.
+    // The inner columns a vector at a time, or byte by byte, alpha bytes included; alpha is put
+    // back afterwards.
     const uint8_t* u = reinterpret_cast<const uint8_t*>(rows[0]);
     const uint8_t* m = reinterpret_cast<const uint8_t*>(rows[1]);
     const uint8_t* d = reinterpret_cast<const uint8_t*>(rows[2]);
     uint8_t* __restrict o = reinterpret_cast<uint8_t*>(out);
     const int64_t end = 4 * int64_t{S - 1};
-    int64_t i = 4;
-#if TM_NEIGHBOUR_VEC
-    if constexpr (requires(const __m128i* v) { k.Vec(v); }) {
-      auto at = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-      for (; i + 16 <= end; i += 16) {
-        const __m128i v[9] = {at(u + i - 4), at(u + i), at(u + i + 4), at(m + i - 4), at(m + i),
-                              at(m + i + 4), at(d + i - 4), at(d + i), at(d + i + 4)};
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), k.Vec(v));
-      }
-    }
-#endif
-    for (; i < end; ++i)
+    if (vectorRow && vectorRow(u, m, d, o, 4, end)) continue;
+    for (int64_t i = 4; i < end; ++i)
       o[i] = k(u[i - 4], u[i], u[i + 4], m[i - 4], m[i], m[i + 4], d[i - 4], d[i], d[i + 4]);
     for (int x = 1; x < S - 1; ++x) out[x] = (out[x] & 0x00FFFFFFu) | (rows[1][x] & 0xFF000000u);
   }
@@ -781,12 +768,12 @@ void Neighbourhood(TextureOpContext& c) {
 
 }  // namespace
 
-void Median(TextureOpContext& c) { Neighbourhood<MedianKernel>(c); }
-void Dilate(TextureOpContext& c) { Neighbourhood<DilateKernel>(c); }
-void Erode(TextureOpContext& c) { Neighbourhood<ErodeKernel>(c); }
-void Edge(TextureOpContext& c) { Neighbourhood<EdgeKernel>(c); }
-void Emboss(TextureOpContext& c) { Neighbourhood<EmbossKernel>(c); }
-void Sharpen(TextureOpContext& c) { Neighbourhood<SharpenKernel>(c); }
+void Median(TextureOpContext& c) { Neighbourhood<MedianKernel, kNbMedian>(c); }
+void Dilate(TextureOpContext& c) { Neighbourhood<DilateKernel, kNbDilate>(c); }
+void Erode(TextureOpContext& c) { Neighbourhood<ErodeKernel, kNbErode>(c); }
+void Edge(TextureOpContext& c) { Neighbourhood<EdgeKernel, kNbEdge>(c); }
+void Emboss(TextureOpContext& c) { Neighbourhood<EmbossKernel, kNbEmboss>(c); }
+void Sharpen(TextureOpContext& c) { Neighbourhood<SharpenKernel, kNbSharpen>(c); }
 
 namespace {
 const TextureOpBinding kBindings[] = {
@@ -799,6 +786,8 @@ const TextureOpBinding kBindings[] = {
     {"Edge", Edge},             {"Emboss", Emboss},
 };
 }  // namespace
+
+void SetFilterLaneLimit(int bytes) { laneLimit.store(bytes, std::memory_order_relaxed); }
 
 TextureOpBindings FilterBindings() { return {kBindings, sizeof kBindings / sizeof kBindings[0]}; }
 

@@ -37,4 +37,9 @@ void Edge(TextureOpContext& c);
 void Emboss(TextureOpContext& c);
 void Sharpen(TextureOpContext& c);
 
+// The widest vector lanes the pixel loops may use, in bytes: 32 (AVX2, where the processor has
+// it; the default), 16 (SSE2) or 0 (plain loops). Every setting gives the same bits; tests and
+// benchmarks use it to run each form.
+void SetFilterLaneLimit(int bytes);
+
 }  // namespace terra

@@ -420,18 +420,25 @@ TEST(Neighbourhood, EachFilterMatchesItsByteFormulaOverNoise) {
                                ((s[0] + s[2] + s[6] + s[8]) >> 3), 0, 255);
        }},
   };
+  // Every vector width (none, SSE2, AVX2 where there is one); rows end in an overlapping last
+  // vector at every size.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (uint32_t seed : {1u, 2u}) {
-      TextureFixture f(32);
-      FillNoise(f, 0, seed);
-      if (seed == 2)  // smooth ramps reach the small values the noise rarely gives
-        for (int i = 0; i < 32 * 32; ++i) f.Layer(0)[i] = (f.Layer(0)[i] & 0xFF000000u) | (i % 32) * 0x030201u;
-      const std::vector<uint32_t> P = Copy(f, 0);
-      f.Run(c.op, {});
-      EXPECT_EQ(Copy(f, 1), ReferenceNeighbourhood(P, 32, c.f));
-    }
+    for (int lanes : {0, 16, 32})
+      for (int S : {32, 64, 256})
+        for (uint32_t seed : {1u, 2u}) {
+          SCOPED_TRACE(testing::Message() << "lanes " << lanes << " size " << S << " seed " << seed);
+          SetFilterLaneLimit(lanes);
+          TextureFixture f(S);
+          FillNoise(f, 0, seed);
+          if (seed == 2)  // smooth ramps reach the small values the noise rarely gives
+            for (int i = 0; i < S * S; ++i) f.Layer(0)[i] = (f.Layer(0)[i] & 0xFF000000u) | (i % S) * 0x030201u;
+          const std::vector<uint32_t> P = Copy(f, 0);
+          f.Run(c.op, {});
+          EXPECT_EQ(Copy(f, 1), ReferenceNeighbourhood(P, S, c.f));
+        }
   }
+  SetFilterLaneLimit(32);
 }
 
 TEST(Neighbourhood, FlatPicturesAndBorders) {

@@ -1,0 +1,60 @@
+// The AVX2 forms of the byte-lane loops (filters_lanes.h): compiled for AVX2, and only ever called
+// after the filters have checked at run time that the processor has it. Nothing here is visible
+// to the rest of the program but the one lookup function, and it includes no library header, so
+// no AVX2 code can be picked for a shared inline function of another translation unit.
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
+namespace terra {
+
+using NeighbourRowFnAvx2 = bool (*)(const unsigned char*, const unsigned char*, const unsigned char*,
+                                         unsigned char*, long long, long long);
+
+#if defined(__AVX2__)
+namespace {
+
+struct Avx2 {
+  using V = __m256i;
+  static constexpr int kBytes = 32;
+  static V Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+  static void Store(void* p, V v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+  static V Zero() { return _mm256_setzero_si256(); }
+  static V Ones() { return _mm256_set1_epi8(-1); }
+  static V Set8(int v) { return _mm256_set1_epi8(static_cast<char>(v)); }
+  static V Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+  static V Set32(int v) { return _mm256_set1_epi32(v); }
+  static V And(V a, V b) { return _mm256_and_si256(a, b); }
+  static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+  static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  static V MaxU8(V a, V b) { return _mm256_max_epu8(a, b); }
+  static V MinU8(V a, V b) { return _mm256_min_epu8(a, b); }
+  static V EqU8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+  static V Lo8(V a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
+  static V Hi8(V a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
+  static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+  static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+  static V Max16(V a, V b) { return _mm256_max_epi16(a, b); }
+  static V Mul16Hi(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+  template <int k>
+  static V Srl16(V a) { return _mm256_srli_epi16(a, k); }
+  static V PackU16(V a, V b) { return _mm256_packus_epi16(a, b); }
+  static V Lo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+  static V Hi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+  static V Madd16(V a, V b) { return _mm256_madd_epi16(a, b); }
+  static V RootTrunc32(V a) { return _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(a))); }
+  static V PackS32(V a, V b) { return _mm256_packs_epi32(a, b); }
+};
+
+#include "texgen/filters_lanes.h"
+
+}  // namespace
+
+NeighbourRowFnAvx2 NeighbourRowAvx2(int filter) {
+  return NeighbourRowFor<Avx2>(static_cast<NeighbourFilter>(filter));
+}
+#else
+NeighbourRowFnAvx2 NeighbourRowAvx2(int) { return nullptr; }
+#endif
+
+}  // namespace terra

@@ -1,0 +1,136 @@
+#pragma once
+// Byte-lane forms of the per-pixel loops of the filters and colour operations, written once over
+// an instruction set `I` (16-byte SSE2 lanes in filters.cpp, 32-byte AVX2 lanes in
+// filters_avx2.cpp, which is compiled for AVX2 and only called after a run-time check).
+//
+// Include this header inside an unnamed namespace only, after defining the instruction set
+// struct: every instantiation then stays private to its translation unit, so no AVX2 copy of a
+// function can stand in for the SSE2 one at link time. It includes nothing itself.
+//
+// I provides: V, kBytes, Load(const void*), Store(void*, V), Zero(), Ones(), Set8(int),
+// Set16(int), Set32(int), And, AndNot (~a & b), Or, MaxU8, MinU8, EqU8, Lo8/Hi8 (bytes widened
+// with zero: unpack), Add16, Sub16, Max16 (signed), Mul16Hi (unsigned high half), Srl16<k>,
+// PackU16 (signed 16 -> unsigned bytes, saturating), Lo16/Hi16 (interleave two 16-bit vectors),
+// Madd16, RootTrunc32 (trunc of the single-precision root of non-negative 32-bit lanes),
+// PackS32. Unpack and pack work within 128-bit halves in both sets; every use below widens and
+// narrows with the matching pair, so the bytes come back in their own places.
+
+// ---- the 3 x 3 neighbourhood kernels: nine samples (TL TM TR / ML MM MR / BL BM BR) per byte ----
+
+template <class I>
+struct NeighbourLanes {
+  using V = typename I::V;
+  enum { TL, TM, TR, ML, MM, MR, BL, BM, BR };
+
+  static V Dilate(const V s[9]) {
+    V v = s[0];
+    for (int k = 1; k < 9; ++k) v = I::MaxU8(v, s[k]);
+    return v;
+  }
+  static V Erode(const V s[9]) {
+    V v = s[0];
+    for (int k = 1; k < 9; ++k) v = I::MinU8(v, s[k]);
+    return v;
+  }
+  // The five-slot list of Median (t2 never touched) keeps t4 <= t3 <= min(t0, t1) from the
+  // start (t0 = TL, the others 0), so the offer of a reduces to a cascade of maxima: t0 takes the
+  // larger of t0 and a; a goes on to t1 only if it was not larger than t0, and on to the sorted
+  // pair t3 >= t4 only if it was not larger than t1. A value that does not go on is replaced by 0,
+  // which changes no slot. This is exactly the branchy definition, offer by offer.
+  static V Median(const V s[9]) {
+    const V z = I::Zero();
+    V t0 = s[0], t1 = z, t3 = z, t4 = z;
+    for (int k = 1; k < 9; ++k) {
+      const V m0 = I::MaxU8(s[k], t0);
+      const V a1 = I::And(I::EqU8(m0, t0), s[k]);
+      t0 = m0;
+      const V m1 = I::MaxU8(a1, t1);
+      const V a2 = I::And(I::EqU8(m1, t1), a1);
+      t1 = m1;
+      t4 = I::MaxU8(t4, I::MinU8(t3, a2));
+      t3 = I::MaxU8(t3, a2);
+    }
+    return t4;
+  }
+  // min(2|TL + 2TM + TR - BL - 2BM - BR|, 255) on 16-bit lanes (|v| <= 1020).
+  template <bool High>
+  static V EdgeHalf(const V s[9]) {
+    auto w = [&](int k) { return High ? I::Hi8(s[k]) : I::Lo8(s[k]); };
+    const V top = I::Add16(I::Add16(w(TL), w(TR)), I::Add16(w(TM), w(TM)));
+    const V bottom = I::Add16(I::Add16(w(BL), w(BR)), I::Add16(w(BM), w(BM)));
+    const V d = I::Sub16(top, bottom);
+    const V a = I::Max16(d, I::Sub16(I::Zero(), d));
+    return I::Add16(a, a);
+  }
+  static V Edge(const V s[9]) { return I::PackU16(EdgeHalf<false>(s), EdgeHalf<true>(s)); }
+  // (5MM >> 1) - ((TM + BM + ML + MR) >> 2) - ((TL + TR + BL + BR) >> 3), clamped to 0..255 by
+  // the saturating pack; every partial sum is non-negative and below 2^11.
+  template <bool High>
+  static V SharpenHalf(const V s[9]) {
+    auto w = [&](int k) { return High ? I::Hi8(s[k]) : I::Lo8(s[k]); };
+    const V mm = w(MM);
+    const V five = I::Add16(I::Add16(I::Add16(mm, mm), I::Add16(mm, mm)), mm);
+    const V cross = I::Add16(I::Add16(w(TM), w(BM)), I::Add16(w(ML), w(MR)));
+    const V corner = I::Add16(I::Add16(w(TL), w(TR)), I::Add16(w(BL), w(BR)));
+    return I::Sub16(I::Sub16(I::template Srl16<1>(five), I::template Srl16<2>(cross)),
+                    I::template Srl16<3>(corner));
+  }
+  static V Sharpen(const V s[9]) { return I::PackU16(SharpenHalf<false>(s), SharpenHalf<true>(s)); }
+  // gx = TR + MR + BR - BL - ML - TL + 128, gy = BL + BM + BR - TR - TM - TL + 128 on 16-bit
+  // lanes, gx² + gy² by madd, the root in single precision. The sums are below 2^21, exact in a
+  // float; sqrtf is correctly rounded and no root of a non-square below 2^16 lies within a float
+  // step of the next integer, so its truncation is the integer root (checked for every sum the
+  // filter can form); larger sums pack to 255.
+  template <bool High>
+  static V EmbossHalf(const V s[9]) {
+    auto w = [&](int k) { return High ? I::Hi8(s[k]) : I::Lo8(s[k]); };
+    const V bias = I::Set16(128);
+    const V gx = I::Add16(I::Sub16(I::Add16(I::Add16(w(TR), w(MR)), w(BR)), I::Add16(I::Add16(w(BL), w(ML)), w(TL))), bias);
+    const V gy = I::Add16(I::Sub16(I::Add16(I::Add16(w(BL), w(BM)), w(BR)), I::Add16(I::Add16(w(TR), w(TM)), w(TL))), bias);
+    const V lo = I::Lo16(gx, gy), hi = I::Hi16(gx, gy);
+    return I::PackS32(I::RootTrunc32(I::Madd16(lo, lo)), I::RootTrunc32(I::Madd16(hi, hi)));
+  }
+  static V Emboss(const V s[9]) { return I::PackU16(EmbossHalf<false>(s), EmbossHalf<true>(s)); }
+
+  // One row's inner pixels, whole vectors at a time: u, m, d are the rows above, at and below
+  // (each byte's neighbours 4 bytes either side), o the output row, bytes begin..end - 1 the
+  // inner pixels (begin and end multiples of 4). The last vector is placed to end at `end`,
+  // overlapping the one before it: it writes the same bytes again. Alpha is put back from the
+  // row's own pixels. Returns false, having done nothing, when the row is shorter than a vector.
+  template <V (*Kernel)(const V*)>
+  static bool Row(const unsigned char* u, const unsigned char* m, const unsigned char* d,
+                  unsigned char* o, long long begin, long long end) {
+    if (end - begin < I::kBytes) return false;
+    const V alpha = I::Set32(static_cast<int>(0xFF000000u));
+    auto one = [&](long long i) {
+      const V v[9] = {I::Load(u + i - 4), I::Load(u + i), I::Load(u + i + 4),
+                      I::Load(m + i - 4), I::Load(m + i), I::Load(m + i + 4),
+                      I::Load(d + i - 4), I::Load(d + i), I::Load(d + i + 4)};
+      I::Store(o + i, I::Or(I::And(alpha, v[4]), I::AndNot(alpha, Kernel(v))));
+    };
+    long long i = begin;
+    for (; i + I::kBytes <= end; i += I::kBytes) one(i);
+    if (i < end) one(end - I::kBytes);
+    return true;
+  }
+};
+
+// The neighbourhood filters by number, in the order of this enum, for the row functions above.
+enum NeighbourFilter { kNbMedian, kNbDilate, kNbErode, kNbEdge, kNbEmboss, kNbSharpen, kNbCount };
+
+using NeighbourRowFn = bool (*)(const unsigned char*, const unsigned char*, const unsigned char*,
+                                unsigned char*, long long, long long);
+
+template <class I>
+NeighbourRowFn NeighbourRowFor(NeighbourFilter f) {
+  using N = NeighbourLanes<I>;
+  switch (f) {
+    case kNbMedian: return &N::template Row<&N::Median>;
+    case kNbDilate: return &N::template Row<&N::Dilate>;
+    case kNbErode: return &N::template Row<&N::Erode>;
+    case kNbEdge: return &N::template Row<&N::Edge>;
+    case kNbEmboss: return &N::template Row<&N::Emboss>;
+    case kNbSharpen: return &N::template Row<&N::Sharpen>;
+    default: return nullptr;
+  }
+}
