@@ -1,6 +1,7 @@
 // Every generator at 256² and 1024², in megapixels per second (the MP/s counter), beside the
 // plain copy of one layer that every command costs anyway (BM_LayerCopy). Mandelbrot and Julia
-// run at their default parameters, Clouds with detail 64, List with 100 thousand points.
+// run at their default parameters, Clouds with detail 64, List with 100 thousand points. Times
+// and rates are wall-clock, since several generators share their rows out to threads.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -91,7 +92,7 @@ void BM_LayerCopy(benchmark::State& state) {
   state.counters["MP/s"] = benchmark::Counter(double(size) * size / 1e6,
                                               benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_LayerCopy)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayerCopy)->Arg(256)->Arg(1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 struct Entry {
   const char* name;
@@ -127,6 +128,7 @@ const bool kRegistered = [] {
                                  [e](benchmark::State& s) { RunOp(s, e.op, e.params, e.text); })
         ->Arg(256)
         ->Arg(1024)
+        ->UseRealTime()  // several generators share their rows out to threads
         ->Unit(benchmark::kMicrosecond);
   }
   return true;
