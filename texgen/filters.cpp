@@ -254,19 +254,38 @@ void Tiling(TextureOpContext& c) {
 
 void Mozaic(TextureOpContext& c) {
   const int64_t S = c.size;
+  if (S > kMaxSize) return;  // the interpreter never lets it happen
   const uint32_t* P = c.previous;
   uint32_t* L = c.target;
   const int64_t k = Wrap(int64_t{c.p[0]} + 1, S);  // the repeat, reduced: only its residue matters
-  int64_t sy = 0;
-  for (int64_t y = 0; y < S; ++y) {
-    const uint32_t* src = P + sy * S;
+  // Output pixel (x, y) shows P at (x*k mod S, y*k mod S): both repeat with the period
+  // S / gcd(k, S), so the first `period` columns of the first `period` rows are fetched and the
+  // rest of the layer repeats their colours (alpha stays L's own everywhere).
+  int64_t g = S, r = k;
+  while (r != 0) {
+    const int64_t t = g % r;
+    g = r;
+    r = t;
+  }
+  const int64_t period = S / g;
+  int32_t column[kMaxSize];
+  for (int64_t x = 0, sx = 0; x < period; ++x) {
+    column[x] = static_cast<int32_t>(sx);
+    sx += k;
+    if (sx >= S) sx -= S;
+  }
+  auto repeat = [](uint32_t* dst, const uint32_t* from, int64_t n) {
+    for (int64_t x = 0; x < n; ++x) dst[x] = (dst[x] & 0xFF000000u) | (from[x] & 0x00FFFFFFu);
+  };
+  for (int64_t y = 0, sy = 0; y < S; ++y) {
     uint32_t* dst = L + y * S;
-    int64_t sx = 0;
-    for (int64_t x = 0; x < S; ++x) {
-      PutRgb(dst[x], src[sx]);
-      sx += k;
-      if (sx >= S) sx -= S;
+    if (y >= period) {
+      repeat(dst, dst - period * S, S);
+      continue;
     }
+    const uint32_t* src = P + sy * S;
+    for (int64_t x = 0; x < period; ++x) PutRgb(dst[x], src[column[x]]);
+    for (int64_t x = period; x < S; x += period) repeat(dst + x, dst, std::min(period, S - x));
     sy += k;
     if (sy >= S) sy -= S;
   }
@@ -275,6 +294,8 @@ void Mozaic(TextureOpContext& c) {
 namespace {
 
 // Displacement by a map layer: sx = x + (Bm - S/2)*xs/128 + xo, sy = y + ys*(Gm - S/2)/128 + yo.
+// The displacements depend on one map byte each: two 256-entry tables of them, already wrapped
+// into 0..S - 1 (the row one times S), leave one conditional subtraction per coordinate.
 void MapShift(TextureOpContext& c, int32_t xs, int32_t xo, int32_t ys, int32_t yo) {
   const int S = c.size;
   const uint32_t* map = LayerPixels(c.ws, S, c.p[0]);
@@ -283,25 +304,23 @@ void MapShift(TextureOpContext& c, int32_t xs, int32_t xo, int32_t ys, int32_t y
   uint32_t* L = c.target;
   const int64_t half = S / 2;
   const int64_t count = int64_t{S} * S;
-  const bool power2 = (S & (S - 1)) == 0;
-  const int64_t mask = S - 1;
+  int64_t columnShift[256], rowShift[256];
+  for (int64_t v = 0; v < 256; ++v) {
+    columnShift[v] = Wrap((v - half) * xs / 128 + xo, S);
+    rowShift[v] = Wrap(int64_t{ys} * (v - half) / 128 + yo, S) * S;
+  }
   // Destination n + 1 takes its displacement from map pixel n: pixel 0 keeps P's value.
-  int64_t x = 1, y = 0;
-  for (int64_t n = 0; n + 1 < count; ++n) {
-    const uint32_t m = map[n];
-    int64_t sx = x + (int64_t{Blue(m)} - half) * xs / 128 + xo;
-    int64_t sy = y + int64_t{ys} * (int64_t{Green(m)} - half) / 128 + yo;
-    if (power2) {
-      sx &= mask;
-      sy &= mask;
-    } else {
-      sx = Wrap(sx, S);
-      sy = Wrap(sy, S);
-    }
-    PutRgb(L[n + 1], P[sx + sy * S]);
-    if (++x == S) {
-      x = 0;
-      ++y;
+  for (int64_t y = 0; y < S; ++y) {
+    const int64_t row = y * S;
+    uint32_t* dst = L + row;
+    const uint32_t* m = map + row - 1;
+    for (int64_t x = y == 0 ? 1 : 0; x < S; ++x) {
+      const uint32_t v = m[x];
+      int64_t sx = x + columnShift[Blue(v)];
+      sx -= sx >= S ? S : 0;
+      int64_t sy = row + rowShift[Green(v)];
+      sy -= sy >= count ? count : 0;
+      PutRgb(dst[x], P[sx + sy]);
     }
   }
 }

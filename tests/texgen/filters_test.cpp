@@ -227,6 +227,58 @@ TEST(Mozaic, RepeatsTheShrunkPicture) {
     }
 }
 
+// Mozaic read literally: pixel (x, y) shows P at ((p1 + 1) * x mod S, (p1 + 1) * y mod S).
+TEST(Mozaic, MatchesTheDefinitionForEveryKindOfRepeat) {
+  for (int S : {32, 256})
+    for (int32_t p1 : {0, 1, 2, 3, 6, 7, 15, 100, 127, 255}) {
+      SCOPED_TRACE(testing::Message() << "size " << S << " p1 " << p1);
+      TextureFixture f(S);
+      FillNoise(f, 0, 11);
+      f.Run(kOpMozaic, {p1});
+      std::vector<uint32_t> want(size_t(S) * S);
+      for (int64_t y = 0; y < S; ++y)
+        for (int64_t x = 0; x < S; ++x)
+          want[x + y * S] = (f.Pixel(0, int(x), int(y)) & 0xFF000000u) |
+                            (f.Pixel(0, int((p1 + 1) * x % S), int((p1 + 1) * y % S)) & 0xFFFFFFu);
+      EXPECT_EQ(Copy(f, 1), want);
+    }
+}
+
+// Map2dPShift2 read literally over a noisy map: destination n + 1 from map pixel n, wrapped.
+TEST(Map2dPShift, MatchesTheDefinitionOverANoisyMap) {
+  struct Case {
+    const char* name;
+    int S;
+    int32_t xs, xo, ys, yo;
+  };
+  const Case cases[] = {{"neutral strengths", 32, 0, 0, 0, 0},      {"defaults", 256, 32, 0, 32, 0},
+                        {"strong with offsets", 64, 255, 77, 200, 255}, {"x only", 256, 128, 3, 0, 0},
+                        {"y only", 32, 0, 0, 255, 31}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int S = c.S;
+    TextureFixture f(S);
+    FillNoise(f, 0, 5);  // the map
+    f.Run(kOpEmpty, {}, 1);
+    FillNoise(f, 2, 6);
+    f.ws->currentStep = 3;
+    const std::vector<uint32_t> P = Copy(f, 2);
+    std::memcpy(f.Layer(3), P.data(), P.size() * 4);
+    const int32_t p[7] = {1, c.xs, c.xo, c.ys, c.yo};
+    RunCommand(*f.ws, kOpMap2dPShift2, p);
+    std::vector<uint32_t> want = P;
+    const uint32_t* map = f.Layer(1);
+    for (int64_t n = 0; n + 1 < int64_t{S} * S; ++n) {
+      const int64_t x = (n + 1) % S, y = (n + 1) / S;
+      const int64_t b = map[n] & 0xFF, g = (map[n] >> 8) & 0xFF;
+      const int64_t sx = ((x + (b - S / 2) * c.xs / 128 + c.xo) % S + S) % S;
+      const int64_t sy = ((y + c.ys * (g - S / 2) / 128 + c.yo) % S + S) % S;
+      want[n + 1] = (P[n + 1] & 0xFF000000u) | (P[sx + sy * S] & 0xFFFFFFu);
+    }
+    EXPECT_EQ(Copy(f, 3), want);
+  }
+}
+
 TEST(Map2dPShift, NeutralMapKeepsPixelsAndTheMapIsOnePixelBehind) {
   TextureFixture f(256);
   // Layer 1: the map (blue = green = 128 = S/2); layer 2: the picture; Map2dPShift at step 3.
