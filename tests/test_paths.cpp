@@ -1,5 +1,6 @@
 #include "test_paths.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -12,7 +13,11 @@ std::string BinaryPath(const std::string& relative) { return std::string(TM_BINA
 std::string CliPath() { return BinaryPath("bin/terramolder-cli"); }
 
 std::string TempFolder(const std::string& name) {
-  const std::filesystem::path p = std::filesystem::path(TM_BINARY_DIR) / "test-tmp" / name;
+  // CTest runs tests in parallel: each test gets folders of its own, named after it.
+  std::string owner = "no-test";
+  if (const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info())
+    owner = std::string(t->test_suite_name()) + "." + t->name();
+  const std::filesystem::path p = std::filesystem::path(TM_BINARY_DIR) / "test-tmp" / owner / name;
   std::filesystem::remove_all(p);
   std::filesystem::create_directories(p);
   return p.string() + "/";

@@ -7,7 +7,7 @@ namespace terra::test {
 std::string SourcePath(const std::string& relative);  // under the source folder
 std::string BinaryPath(const std::string& relative);  // under the build folder
 std::string CliPath();                                // the built terramolder-cli
-// A fresh empty folder under the build folder for one test's files.
+// A fresh empty folder under the build folder, private to the running test.
 std::string TempFolder(const std::string& name);
 // Runs a shell command line, capturing stdout and stderr together; returns the exit status.
 int RunShell(const std::string& command, std::string* output = nullptr);
