@@ -662,6 +662,7 @@ int SoftDeviceCore::CurrentRasterState() {
       rs.attrList[rs.attrCount++] = kV0 + 2 * s;
     }
   }
+  PlanSpans(rs);
   states.push_back(rs);
   return static_cast<int>(states.size()) - 1;
 }

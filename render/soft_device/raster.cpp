@@ -5,6 +5,13 @@
 #include <cstring>
 
 #include "render/soft_device/soft_core.h"
+#include "render/soft_device/spans.h"
+
+// The 8-lane span code is only ever inlined into its AVX2 function; the note on passing AVX
+// vectors between functions compiled without AVX does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace terra {
 namespace soft {
@@ -247,13 +254,6 @@ inline uint32_t Combine(const RasterState& rs, const float* colour, uint32_t old
   return (b[3] << 24) | (b[0] << 16) | (b[1] << 8) | b[2];
 }
 
-struct TileTarget {
-  uint32_t* colour;
-  float* depth;
-  int pitch;  // pixels
-  int x0, y0, x1, y1;
-};
-
 inline void Fragment(const RasterState& rs, const TileTarget& t, int px, int py, float z,
                      const uint8_t* filters, const float* attrs) {
   const size_t at = static_cast<size_t>(py) * t.pitch + px;
@@ -336,12 +336,85 @@ void DrawLine(const RasterState& rs, const SetupLine& l, const TileTarget& t) {
   }
 }
 
+void TriangleSpans4(const RasterState& rs, const SetupTri& tri, const TileTarget& t) {
+  spans::DrawTriangleSpans<4>(rs, tri, t);
+}
+
+// AVX2 without FMA: the compiler may not fuse a multiply and an add, so every lane rounds as the
+// scalar code does.
+__attribute__((target("avx2"))) void TriangleSpans8(const RasterState& rs, const SetupTri& tri,
+                                                    const TileTarget& t) {
+  spans::DrawTriangleSpans<8>(rs, tri, t);
+}
+
+bool HaveAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+using TriangleSpansFn = void (*)(const RasterState&, const SetupTri&, const TileTarget&);
+std::atomic<TriangleSpansFn> triangleSpans{HaveAvx2() ? TriangleSpans8 : TriangleSpans4};
+
+// Which texture arguments the span path knows, as its sources: 0 diffuse (CURRENT is the diffuse
+// colour in the first stage), 1 texture, 2 white (the texture factor, never set); -1 otherwise.
+int SpanSource(uint32_t arg) {
+  if (arg & 0x30) return -1;  // complement and alpha replicate
+  switch (arg & 0xF) {
+    case kTaDiffuse:
+    case kTaCurrent: return 0;
+    case kTaTexture: return 1;
+    case 3: return 2;
+    default: return -1;
+  }
+}
+
+bool SpanOp(uint32_t op) { return op == kTopSelectArg1 || op == kTopSelectArg2 || op == kTopModulate; }
+
 }  // namespace
+
+int SetSpanWidth(int lanes) {
+  if (lanes == 8 && HaveAvx2())
+    triangleSpans = TriangleSpans8;
+  else if (lanes == 4)
+    triangleSpans = TriangleSpans4;
+  return triangleSpans.load() == TriangleSpans8 ? 8 : 4;
+}
+
+void PlanSpans(RasterState& rs) {
+  SpanPlan& p = rs.span;
+  p = SpanPlan{};
+  if (rs.activeStages > 1) return;
+  if (rs.activeStages == 1) {
+    const StageRaster& st = rs.stages[0];
+    if (!SpanOp(st.colorOp) || (st.alphaOp != kTopDisable && !SpanOp(st.alphaOp))) return;
+    p.colorOp = st.colorOp;
+    p.alphaOp = st.alphaOp;
+    const uint32_t args[4] = {st.colorArg1, st.colorArg2, st.alphaArg1, st.alphaArg2};
+    const bool used[4] = {st.colorOp != kTopSelectArg2, st.colorOp != kTopSelectArg1,
+                          st.alphaOp != kTopDisable && st.alphaOp != kTopSelectArg2,
+                          st.alphaOp != kTopDisable && st.alphaOp != kTopSelectArg1};
+    uint8_t* src[4] = {&p.colorSrc[0], &p.colorSrc[1], &p.alphaSrc[0], &p.alphaSrc[1]};
+    for (int i = 0; i < 4; ++i) {
+      if (!used[i]) continue;
+      const int s = SpanSource(args[i]);
+      if (s < 0) return;
+      *src[i] = static_cast<uint8_t>(s);
+    }
+    p.sample = st.texels != nullptr && st.readsTexture;
+    if (p.sample) {
+      if (st.size <= 0 || (st.size & (st.size - 1)) != 0) return;
+      while ((1 << p.sizeShift) < st.size) ++p.sizeShift;
+    }
+  }
+  p.usable = true;
+}
+
 }  // namespace soft
 
 void SoftDeviceCore::RasterTile(int tile) {
   using namespace soft;
   const int tx = tile % tilesX, ty = tile / tilesX;
+  const TriangleSpansFn spanTriangle = triangleSpans.load(std::memory_order_relaxed);
   TileTarget t{colour.get(), depth.get(), width, tx * kTileSize, ty * kTileSize,
                std::min(width, (tx + 1) * kTileSize), std::min(height, (ty + 1) * kTileSize)};
   for (int c = 0; c < chunkCount; ++c) {
@@ -359,7 +432,9 @@ void SoftDeviceCore::RasterTile(int tile) {
     const RasterState& rs = states[k.state];
     const int bin = (ty - k.ty0) * (k.tx1 - k.tx0 + 1) + (tx - k.tx0);
     for (uint32_t i = k.binOffsets[bin]; i < k.binOffsets[bin + 1]; ++i) {
-      if (k.kind == Chunk::kTris)
+      if (k.kind == Chunk::kTris && rs.span.usable)
+        spanTriangle(rs, k.tris[k.binItems[i]], t);
+      else if (k.kind == Chunk::kTris)
         DrawTriangle(rs, k.tris[k.binItems[i]], t);
       else
         DrawLine(rs, k.lines[k.binItems[i]], t);

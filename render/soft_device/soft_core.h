@@ -70,6 +70,18 @@ struct StageRaster {
   bool readsTexture = false;
 };
 
+// The states the span path draws triangles in (see PlanSpans): at most one stage with SELECTARG1,
+// SELECTARG2 or MODULATE over the diffuse colour, the texture (of a power-of-two size) or white,
+// with any depth, alpha test, blending, fog, specular and shading states. Everything else goes
+// through the general per-fragment code.
+struct SpanPlan {
+  bool usable = false;
+  uint32_t colorOp = kTopSelectArg1, alphaOp = kTopDisable;
+  uint8_t colorSrc[2] = {0, 0}, alphaSrc[2] = {0, 0};  // 0 diffuse, 1 texture, 2 white
+  bool sample = false;                                  // stage 0 reads a texture
+  int sizeShift = 0;
+};
+
 struct RasterState {
   StageRaster stages[kTextureStages];
   int activeStages = 0;  // stages before the first disabled one
@@ -86,7 +98,15 @@ struct RasterState {
   int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;  // viewport, exclusive ends
   int attrList[kAttrCount];                            // interpolated attributes
   int attrCount = 0;
+  SpanPlan span;
 };
+
+// Decides whether the span path can draw triangles in this state (fills rs.span).
+void PlanSpans(RasterState& rs);
+
+// The span path's width in pixels: 8 where the processor has AVX2, else 4. Tests set 4 or 8 (8
+// only where available) to see that both give the same pictures; returns the width in use.
+int SetSpanWidth(int lanes);
 
 // A set-up triangle: fixed-point vertices (8 sub-pixel bits, pixel centres on integers) and
 // attribute planes value = c + dx * (px - x0) + dy * (py - y0) in pixels.

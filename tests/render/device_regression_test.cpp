@@ -11,6 +11,7 @@
 
 #include "render/device_ops.h"
 #include "render/reference/scenes.h"
+#include "render/soft_device/soft_core.h"
 
 namespace terra {
 namespace {
@@ -189,9 +190,16 @@ std::vector<Case> Cases() {
   return cases;
 }
 
+// Both widths of the span path (8 only where the processor has AVX2), each on one and on three
+// threads.
 TEST(DeviceRegression, PicturesKeepEveryBit) {
+  const int usual = soft::SetSpanWidth(8);
+  std::vector<int> widths = {4};
+  if (usual == 8) widths.push_back(8);
+  for (int lanes : widths)
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
+    ASSERT_EQ(soft::SetSpanWidth(lanes), lanes);
     for (int threads : {1, 3}) {
       DevicePtr d(CreateDevice({kW, kH, threads}));
       std::vector<uint32_t> picture;
@@ -202,9 +210,10 @@ TEST(DeviceRegression, PicturesKeepEveryBit) {
         b.ReadPixels(picture);
       }
       const uint64_t got = Digest(picture);
-      EXPECT_EQ(got, c.digest) << "threads " << threads << ": digest 0x" << std::hex << got;
+      EXPECT_EQ(got, c.digest) << lanes << " lanes, threads " << threads << ": digest 0x" << std::hex << got;
     }
   }
+  soft::SetSpanWidth(usual);
 }
 
 }  // namespace

@@ -1,0 +1,391 @@
+#pragma once
+// The span path: triangles in the common states drawn W pixels at a time (4 with SSE2, 8 with
+// AVX2 where the processor has it). Lanes are pixels, and every lane does exactly the operations
+// of the general per-fragment code in raster.cpp, in the same order and the same precision: the
+// expressions below mirror those of ShadeFragment, Sample and Combine one for one (the same
+// comparisons for clamps, minimum and maximum, so even a NaN would take the same way), so the
+// pictures are the same bits whichever path or width draws them. Only the choice of code is made
+// once per state and triangle instead of once per pixel.
+#include <cstdint>
+#include <cstring>
+
+#include "render/soft_device/soft_core.h"
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace terra::soft {
+
+struct TileTarget {
+  uint32_t* colour;
+  float* depth;
+  int pitch;  // pixels
+  int x0, y0, x1, y1;
+};
+
+namespace spans {
+
+#define TM_SPAN_INLINE inline __attribute__((always_inline))
+
+template <int W>
+struct Lanes {
+  typedef float F __attribute__((vector_size(W * 4)));
+  typedef int32_t I __attribute__((vector_size(W * 4)));
+  typedef double D __attribute__((vector_size(W * 8)));
+};
+
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::F Splat(float v) {
+  typename Lanes<W>::F r;
+  for (int i = 0; i < W; ++i) r[i] = v;
+  return r;
+}
+
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::I SplatI(int32_t v) {
+  typename Lanes<W>::I r;
+  for (int i = 0; i < W; ++i) r[i] = v;
+  return r;
+}
+
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::I Iota() {
+  typename Lanes<W>::I r;
+  for (int i = 0; i < W; ++i) r[i] = i;
+  return r;
+}
+
+// Clamp01: v < 0 ? 0 : (v > 1 ? 1 : v).
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::F Clamp01(typename Lanes<W>::F v) {
+  const typename Lanes<W>::F zero = Splat<W>(0), one = Splat<W>(1);
+  return v < zero ? zero : (v > one ? one : v);
+}
+
+// i / 255.0f for the bytes 0..255: through double the product rounds to the same float as the
+// division (checked for every byte by the regression pictures and the exact tests).
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::F ByteToFloat(typename Lanes<W>::I b) {
+  typedef typename Lanes<W>::D D;
+  typedef typename Lanes<W>::F F;
+  D d = __builtin_convertvector(b, D) * (1.0 / 255.0);
+  return __builtin_convertvector(d, F);
+}
+
+// ToByte: static_cast<uint32_t>(Clamp01(v) * 255 + 0.5). The mask keeps 0..255 and gives a NaN
+// lane the 0 that the scalar conversion gives.
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::I ToByte(typename Lanes<W>::F v) {
+  typename Lanes<W>::F s = Clamp01<W>(v) * Splat<W>(255.0f) + Splat<W>(0.5f);
+  return __builtin_convertvector(s, typename Lanes<W>::I) & SplatI<W>(0xFF);
+}
+
+// FloorInt of SafeCoord(v).
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::I SafeFloor(typename Lanes<W>::F v, typename Lanes<W>::F* safe) {
+  typedef typename Lanes<W>::F F;
+  typedef typename Lanes<W>::I I;
+  I bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  bits &= SplatI<W>(0x7FFFFFFF);
+  F a;
+  std::memcpy(&a, &bits, sizeof a);
+  F s = a < Splat<W>(1e7f) ? v : Splat<W>(0.0f);
+  *safe = s;
+  I i = __builtin_convertvector(s, I);
+  return s < __builtin_convertvector(i, F) ? i - SplatI<W>(1) : i;
+}
+
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::I Gather(const uint32_t* texels, typename Lanes<W>::I index) {
+  typename Lanes<W>::I r;
+  for (int i = 0; i < W; ++i) r[i] = static_cast<int32_t>(texels[index[i]]);
+  return r;
+}
+
+template <int W>
+TM_SPAN_INLINE void Unpack(typename Lanes<W>::I p, typename Lanes<W>::F* out) {
+  const typename Lanes<W>::I m = SplatI<W>(0xFF);
+  out[0] = ByteToFloat<W>((p >> 16) & m);
+  out[1] = ByteToFloat<W>((p >> 8) & m);
+  out[2] = ByteToFloat<W>(p & m);
+  out[3] = ByteToFloat<W>((p >> 24) & m);
+}
+
+template <int W, bool Linear>
+TM_SPAN_INLINE void Sample(const StageRaster& st, int shift, typename Lanes<W>::F u, typename Lanes<W>::F v,
+                           typename Lanes<W>::F* out) {
+  typedef typename Lanes<W>::F F;
+  typedef typename Lanes<W>::I I;
+  const F s = Splat<W>(static_cast<float>(st.size));
+  const I mask = SplatI<W>(st.size - 1);
+  F fu, fv;
+  if (Linear) {
+    I x0 = SafeFloor<W>(u * s - Splat<W>(0.5f), &fu), y0 = SafeFloor<W>(v * s - Splat<W>(0.5f), &fv);
+    const F wx = fu - __builtin_convertvector(x0, F), wy = fv - __builtin_convertvector(y0, F);
+    const I x1 = (x0 + SplatI<W>(1)) & mask, y1 = (y0 + SplatI<W>(1)) & mask;
+    x0 &= mask;
+    y0 &= mask;
+    F t00[4], t10[4], t01[4], t11[4];
+    Unpack<W>(Gather<W>(st.texels, (y0 << shift) | x0), t00);
+    Unpack<W>(Gather<W>(st.texels, (y0 << shift) | x1), t10);
+    Unpack<W>(Gather<W>(st.texels, (y1 << shift) | x0), t01);
+    Unpack<W>(Gather<W>(st.texels, (y1 << shift) | x1), t11);
+    for (int c = 0; c < 4; ++c) {
+      F top = t00[c] + wx * (t10[c] - t00[c]);
+      F bottom = t01[c] + wx * (t11[c] - t01[c]);
+      out[c] = top + wy * (bottom - top);
+    }
+    return;
+  }
+  const I x = SafeFloor<W>(u * s, &fu) & mask, y = SafeFloor<W>(v * s, &fv) & mask;
+  Unpack<W>(Gather<W>(st.texels, (y << shift) | x), out);
+}
+
+template <int W>
+TM_SPAN_INLINE void BlendFactor(uint32_t f, const typename Lanes<W>::F* src, const typename Lanes<W>::F* dst,
+                                typename Lanes<W>::F* out) {
+  typedef typename Lanes<W>::F F;
+  const F one = Splat<W>(1);
+  switch (f) {
+    case kBlendZero: out[0] = out[1] = out[2] = out[3] = Splat<W>(0); return;
+    case kBlendSrcColor: for (int c = 0; c < 4; ++c) out[c] = src[c]; return;
+    case kBlendInvSrcColor: for (int c = 0; c < 4; ++c) out[c] = one - src[c]; return;
+    case kBlendSrcAlpha: out[0] = out[1] = out[2] = out[3] = src[3]; return;
+    case kBlendInvSrcAlpha: out[0] = out[1] = out[2] = out[3] = one - src[3]; return;
+    case kBlendDestAlpha: out[0] = out[1] = out[2] = out[3] = dst[3]; return;
+    case kBlendInvDestAlpha: out[0] = out[1] = out[2] = out[3] = one - dst[3]; return;
+    case kBlendDestColor: for (int c = 0; c < 4; ++c) out[c] = dst[c]; return;
+    case kBlendInvDestColor: for (int c = 0; c < 4; ++c) out[c] = one - dst[c]; return;
+    default: out[0] = out[1] = out[2] = out[3] = one; return;
+  }
+}
+
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::I Pack(const typename Lanes<W>::I* b) {
+  return (b[3] << 24) | (b[0] << 16) | (b[1] << 8) | b[2];
+}
+
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::I Combine(const RasterState& rs, const typename Lanes<W>::F* colour,
+                                            typename Lanes<W>::I old) {
+  typedef typename Lanes<W>::F F;
+  typename Lanes<W>::I b[4];
+  for (int c = 0; c < 4; ++c) b[c] = ToByte<W>(colour[c]);
+  if (!rs.blend) return Pack<W>(b);
+  F src[4], dst[4], r[4], sf[4], df[4];
+  for (int c = 0; c < 4; ++c) src[c] = ByteToFloat<W>(b[c]);
+  Unpack<W>(old, dst);
+  switch (rs.blendOp) {
+    case kBlendOpMin:
+      for (int c = 0; c < 4; ++c) r[c] = dst[c] < src[c] ? dst[c] : src[c];  // std::min(src, dst)
+      break;
+    case kBlendOpMax:
+      for (int c = 0; c < 4; ++c) r[c] = src[c] < dst[c] ? dst[c] : src[c];  // std::max(src, dst)
+      break;
+    case kBlendOpSubtract:
+      BlendFactor<W>(rs.srcBlend, src, dst, sf);
+      BlendFactor<W>(rs.destBlend, src, dst, df);
+      for (int c = 0; c < 4; ++c) r[c] = src[c] * sf[c] - dst[c] * df[c];
+      break;
+    case kBlendOpRevSubtract:
+      BlendFactor<W>(rs.srcBlend, src, dst, sf);
+      BlendFactor<W>(rs.destBlend, src, dst, df);
+      for (int c = 0; c < 4; ++c) r[c] = dst[c] * df[c] - src[c] * sf[c];
+      break;
+    default:
+      BlendFactor<W>(rs.srcBlend, src, dst, sf);
+      BlendFactor<W>(rs.destBlend, src, dst, df);
+      for (int c = 0; c < 4; ++c) r[c] = src[c] * sf[c] + dst[c] * df[c];
+      break;
+  }
+  for (int c = 0; c < 4; ++c) b[c] = ToByte<W>(r[c]);
+  return Pack<W>(b);
+}
+
+// One argument of the single stage: the diffuse colour (CURRENT is the diffuse colour in stage 0),
+// the texture, or white.
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::F Arg(uint8_t src, int c, const typename Lanes<W>::F* diffuse,
+                                        const typename Lanes<W>::F* texture) {
+  return src == 0 ? diffuse[c] : (src == 1 ? texture[c] : Splat<W>(1));
+}
+
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::F Operate(uint32_t op, typename Lanes<W>::F a, typename Lanes<W>::F b) {
+  return op == kTopSelectArg1 ? a : (op == kTopSelectArg2 ? b : a * b);
+}
+
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::I AlphaPass(uint32_t func, typename Lanes<W>::I alpha, int32_t ref) {
+  typedef typename Lanes<W>::I I;
+  const I r = SplatI<W>(ref);
+  switch (func) {
+    case kCmpNever: return SplatI<W>(0);
+    case kCmpLess: return alpha < r;
+    case kCmpEqual: return alpha == r;
+    case kCmpLessEqual: return alpha <= r;
+    case kCmpGreater: return alpha > r;
+    case kCmpNotEqual: return alpha != r;
+    case kCmpGreaterEqual: return alpha >= r;
+    default: return SplatI<W>(-1);
+  }
+}
+
+// Pixels px .. px + n - 1 of one row (n <= W, all inside the triangle and the tile).
+template <int W, bool Linear>
+TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, const TileTarget& t, int px, int n,
+                         const float* rowTerm, const typename Lanes<W>::F* flatColour) {
+  typedef typename Lanes<W>::F F;
+  typedef typename Lanes<W>::I I;
+  const SpanPlan& plan = rs.span;
+  F depth;
+  I old;
+  float* dp = t.depth;
+  uint32_t* cp = t.colour;
+  if (n == W) {
+    std::memcpy(&depth, dp, sizeof depth);
+    std::memcpy(&old, cp, sizeof old);
+  } else {
+    depth = Splat<W>(0);
+    old = SplatI<W>(0);
+    for (int i = 0; i < n; ++i) {
+      depth[i] = dp[i];
+      old[i] = static_cast<int32_t>(cp[i]);
+    }
+  }
+  I live = Iota<W>() < SplatI<W>(n);
+  const F fx = __builtin_convertvector(Iota<W>() + SplatI<W>(px), F) - Splat<W>(tri.fx0);
+  const F z = Splat<W>(tri.z[0]) + Splat<W>(tri.z[1]) * fx + Splat<W>(rowTerm[kAttrCount]);
+  if (rs.zEnable) {
+    switch (rs.zFunc) {
+      case kCmpNever: live &= SplatI<W>(0); break;
+      case kCmpLess: live &= z < depth; break;
+      case kCmpEqual: live &= z == depth; break;
+      case kCmpLessEqual: live &= z <= depth; break;
+      case kCmpGreater: live &= z > depth; break;
+      case kCmpNotEqual: live &= z != depth; break;
+      case kCmpGreaterEqual: live &= z >= depth; break;
+      default: break;
+    }
+  }
+  bool any = false;
+  for (int i = 0; i < W; ++i) any |= live[i] != 0;
+  if (!any) return;
+  const F w = Splat<W>(1.0f) / (Splat<W>(tri.iw[0]) + Splat<W>(tri.iw[1]) * fx + Splat<W>(rowTerm[kAttrCount + 1]));
+  auto attr = [&](int a) {
+    const float* p = tri.plane[a];
+    return (Splat<W>(p[0]) + Splat<W>(p[1]) * fx + Splat<W>(rowTerm[a])) * w;
+  };
+  F diffuse[4], specular[3];
+  if (rs.flat) {
+    for (int c = 0; c < 4; ++c) diffuse[c] = flatColour[c];
+    for (int c = 0; c < 3; ++c) specular[c] = flatColour[4 + c];
+  } else {
+    for (int c = 0; c < 4; ++c) diffuse[c] = Clamp01<W>(attr(kR + c));
+    if (rs.specular)
+      for (int c = 0; c < 3; ++c) specular[c] = Clamp01<W>(attr(kSR + c));
+  }
+  F texture[4] = {Splat<W>(1), Splat<W>(1), Splat<W>(1), Splat<W>(1)};
+  if (plan.sample) Sample<W, Linear>(rs.stages[0], plan.sizeShift, attr(kU0), attr(kV0), texture);
+  F current[4];
+  current[3] = plan.alphaOp == kTopDisable
+                   ? diffuse[3]
+                   : Operate<W>(plan.alphaOp, Arg<W>(plan.alphaSrc[0], 3, diffuse, texture),
+                                Arg<W>(plan.alphaSrc[1], 3, diffuse, texture));
+  for (int c = 0; c < 3; ++c)
+    current[c] = Operate<W>(plan.colorOp, Arg<W>(plan.colorSrc[0], c, diffuse, texture),
+                            Arg<W>(plan.colorSrc[1], c, diffuse, texture));
+  if (rs.specular)
+    for (int c = 0; c < 3; ++c) current[c] = Clamp01<W>(current[c] + specular[c]);
+  if (rs.fog) {
+    const F f = Clamp01<W>(attr(kFog)), one = Splat<W>(1);
+    for (int c = 0; c < 3; ++c) current[c] = f * current[c] + (one - f) * Splat<W>(rs.fogColor[c]);
+  }
+  if (rs.alphaTest) live &= AlphaPass<W>(rs.alphaFunc, ToByte<W>(current[3]), static_cast<int32_t>(rs.alphaRef));
+  const I colour = live ? Combine<W>(rs, current, old) : old;
+  if (rs.zEnable && rs.zWrite) depth = live ? z : depth;
+  if (n == W) {
+    if (rs.zEnable && rs.zWrite) std::memcpy(dp, &depth, sizeof depth);
+    std::memcpy(cp, &colour, sizeof colour);
+  } else {
+    for (int i = 0; i < n; ++i) {
+      if (rs.zEnable && rs.zWrite) dp[i] = depth[i];
+      cp[i] = static_cast<uint32_t>(colour[i]);
+    }
+  }
+}
+
+template <int W, bool Linear>
+TM_SPAN_INLINE void Triangle(const RasterState& rs, const SetupTri& tri, const TileTarget& t) {
+  typedef typename Lanes<W>::F F;
+  const int x0 = tri.minX > t.x0 ? tri.minX : t.x0, x1 = tri.maxX < t.x1 - 1 ? tri.maxX : t.x1 - 1;
+  const int y0 = tri.minY > t.y0 ? tri.minY : t.y0, y1 = tri.maxY < t.y1 - 1 ? tri.maxY : t.y1 - 1;
+  if (x0 > x1 || y0 > y1) return;
+  int64_t ex[3], ey[3], row[3];
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    const int64_t dx = tri.x[j] - tri.x[i], dy = tri.y[j] - tri.y[i];
+    ex[i] = -dy * 256;
+    ey[i] = dx * 256;
+    row[i] = dx * (static_cast<int64_t>(y0) * 256 - tri.y[i]) - dy * (static_cast<int64_t>(x0) * 256 - tri.x[i]) +
+             tri.bias[i];
+  }
+  F flatColour[7];
+  if (rs.flat) {
+    for (int c = 0; c < 4; ++c) flatColour[c] = Clamp01<W>(Splat<W>(tri.flat[kR + c]));
+    for (int c = 0; c < 3; ++c) flatColour[4 + c] = Clamp01<W>(Splat<W>(tri.flat[kSR + c]));
+  }
+  // The p[2] * fy products of every plane, shared by the row (z and 1/w after the attributes).
+  float rowTerm[kAttrCount + 2];
+  for (int py = y0; py <= y1; ++py, row[0] += ey[0], row[1] += ey[1], row[2] += ey[2]) {
+    // A row of a convex triangle is covered from its first covered pixel to its last.
+    int64_t e0 = row[0], e1 = row[1], e2 = row[2];
+    int first = x0;
+    while (first <= x1 && (e0 | e1 | e2) < 0) {
+      ++first;
+      e0 += ex[0];
+      e1 += ex[1];
+      e2 += ex[2];
+    }
+    if (first > x1) continue;
+    int last = first;
+    while (last < x1 && ((e0 + ex[0]) | (e1 + ex[1]) | (e2 + ex[2])) >= 0) {
+      ++last;
+      e0 += ex[0];
+      e1 += ex[1];
+      e2 += ex[2];
+    }
+    const float fy = static_cast<float>(py) - tri.fy0;
+    for (int k = 0; k < rs.attrCount; ++k) rowTerm[rs.attrList[k]] = tri.plane[rs.attrList[k]][2] * fy;
+    rowTerm[kAttrCount] = tri.z[2] * fy;
+    rowTerm[kAttrCount + 1] = tri.iw[2] * fy;
+    const size_t base = static_cast<size_t>(py) * t.pitch;
+    TileTarget at = t;
+    for (int px = first; px <= last; px += W) {
+      const int n = last - px + 1 < W ? last - px + 1 : W;
+      at.colour = t.colour + base + px;
+      at.depth = t.depth + base + px;
+      Span<W, Linear>(rs, tri, at, px, n, rowTerm, flatColour);
+    }
+  }
+}
+
+template <int W>
+TM_SPAN_INLINE void DrawTriangleSpans(const RasterState& rs, const SetupTri& tri, const TileTarget& t) {
+  if (tri.filter[0] == kFilterLinear || tri.filter[0] == kFilterAnisotropic)
+    Triangle<W, true>(rs, tri, t);
+  else
+    Triangle<W, false>(rs, tri, t);
+}
+
+#undef TM_SPAN_INLINE
+
+}  // namespace spans
+}  // namespace terra::soft
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
