@@ -15,8 +15,20 @@ std::string ReadFileBounded(const std::string& path, size_t limit, std::string& 
   if (truncated) *truncated = false;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return path + ": cannot open: " + std::strerror(errno);
-  out.resize(limit);
-  const size_t got = std::fread(out.data(), 1, limit, f);
+  // Size the buffer by the file, not the limit: most files are far smaller than the bound.
+  size_t want = limit;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long end = std::ftell(f);
+    if (end >= 0 && static_cast<unsigned long>(end) < limit) want = static_cast<size_t>(end) + 1;
+    std::rewind(f);
+  }
+  out.resize(want);
+  size_t got = std::fread(out.data(), 1, want, f);
+  if (got == want && want < limit) {
+    // The file grew since it was measured: read on up to the bound.
+    out.resize(limit);
+    got += std::fread(out.data() + got, 1, limit - got, f);
+  }
   const bool failed = std::ferror(f) != 0;
   if (truncated && got == limit) *truncated = std::fgetc(f) != EOF;
   std::fclose(f);
