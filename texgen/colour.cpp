@@ -6,6 +6,7 @@
 // wide value could overflow are formed in 64 bits). Within the slider ranges nothing here changes
 // a result.
 #include "texgen/colour.h"
+#include "texgen/filters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,65 +39,46 @@ void ApplyTables(TextureOpContext& c, const uint8_t blue[256], const uint8_t gre
 
 // ---- mixing two earlier layers -----------------------------------------------------------------
 
+// The AVX2 row functions (filters_avx2.cpp); null where that file was built without AVX2.
+long long (*MixRowAvx2(int mode))(const unsigned*, const unsigned*, unsigned*, long long, unsigned, unsigned);
+
 namespace {
+
+#include "texgen/filters_sse2.h"
+#include "texgen/filters_lanes.h"
+
+// The vector form of a mix mode: AVX2 or SSE2 as FilterLanes() says, else none.
+long long (*MixRow(int mode))(const unsigned*, const unsigned*, unsigned*, long long, unsigned, unsigned) {
+  const int lanes = FilterLanes();
+  if (lanes >= 32) return MixRowAvx2(mode);
+#if defined(__SSE2__)
+  if (lanes >= 16) return MixRowFor<Sse2>(mode);
+#endif
+  return nullptr;
+}
 
 // One colour byte of the mix; a = weightA * byte of A, b = weightB * byte of B, both at most
 // 512 * 255, so every quotient is a shift and the multiply mode's product stays below 2^32.
 template <int Mode>
 inline uint32_t MixByte(uint32_t a, uint32_t b) {
   if constexpr (Mode == 0) return std::min((a >> 8) + (b >> 8), 255u);
-  if constexpr (Mode == 1) return static_cast<uint32_t>(std::max(int32_t(a >> 8) - int32_t(b >> 8), 0));
-  if constexpr (Mode == 2) return static_cast<uint32_t>(std::max(int32_t(b >> 8) - int32_t(a >> 8), 0));
+  // The differences reach 510 at weights above 256: limited to 255 like every mode, so that no
+  // value runs into the next byte.
+  if constexpr (Mode == 1) return static_cast<uint32_t>(std::clamp(int32_t(a >> 8) - int32_t(b >> 8), 0, 255));
+  if constexpr (Mode == 2) return static_cast<uint32_t>(std::clamp(int32_t(b >> 8) - int32_t(a >> 8), 0, 255));
   if constexpr (Mode == 3) return std::min((b * (a >> 6)) >> 16, 255u);  // b * (a*4/256) / 65536
   if constexpr (Mode == 4) return std::min(std::max(a, b) >> 7, 255u);   // the larger, * 2/256
   if constexpr (Mode == 5) return std::min(std::min(a, b) >> 7, 255u);   // the smaller, * 2/256
   return 0;
 }
 
-#if defined(__SSE2__)
-// The same mix on eight 16-bit lanes (two pixels). A weighted byte w*v is below 2^17: its high
-// and low halves come from mulhi/mullo, and every quotient the modes need fits 16 bits, so the
-// lanes give exactly the scalar values; packing with unsigned saturation is the limit at 255.
-template <int Mode>
-inline __m128i MixLanes(__m128i va, __m128i vb, __m128i wa, __m128i wb) {
-  const __m128i alo = _mm_mullo_epi16(va, wa), ahi = _mm_mulhi_epu16(va, wa);
-  const __m128i blo = _mm_mullo_epi16(vb, wb), bhi = _mm_mulhi_epu16(vb, wb);
-  auto shr = [](__m128i hi, __m128i lo, int k) {  // (hi:lo) >> k for 6 <= k <= 8
-    return _mm_or_si128(_mm_slli_epi16(hi, 16 - k), _mm_srli_epi16(lo, k));
-  };
-  if constexpr (Mode == 0) return _mm_add_epi16(shr(ahi, alo, 8), shr(bhi, blo, 8));
-  if constexpr (Mode == 1) return _mm_subs_epu16(shr(ahi, alo, 8), shr(bhi, blo, 8));
-  if constexpr (Mode == 2) return _mm_subs_epu16(shr(bhi, blo, 8), shr(ahi, alo, 8));
-  if constexpr (Mode == 3) {  // (b * q) >> 16 with b = bhi:blo, q = a >> 6
-    const __m128i q = shr(ahi, alo, 6);
-    return _mm_add_epi16(_mm_mullo_epi16(bhi, q), _mm_mulhi_epu16(blo, q));
-  }
-  if constexpr (Mode == 4) return _mm_max_epi16(shr(ahi, alo, 7), shr(bhi, blo, 7));
-  if constexpr (Mode == 5) return _mm_min_epi16(shr(ahi, alo, 7), shr(bhi, blo, 7));
-  return _mm_setzero_si128();
-}
-#endif
-
 template <int Mode>
 void MixLayers(const uint32_t* A, const uint32_t* B, uint32_t* __restrict L, int64_t n, uint32_t wa,
                uint32_t wb) {
   int64_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  // Alpha lanes weigh 0; the target's alpha is put back.
-  const __m128i va = _mm_setr_epi16(short(wa), short(wa), short(wa), 0, short(wa), short(wa), short(wa), 0);
-  const __m128i vb = _mm_setr_epi16(short(wb), short(wb), short(wb), 0, short(wb), short(wb), short(wb), 0);
-  for (; i + 4 <= n; i += 4) {
-    const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + i));
-    const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + i));
-    const __m128i lo = MixLanes<Mode>(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero), va, vb);
-    const __m128i hi = MixLanes<Mode>(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero), va, vb);
-    const __m128i own = _mm_loadu_si128(reinterpret_cast<const __m128i*>(L + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(L + i),
-                     _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_and_si128(own, alpha)));
-  }
-#endif
+  // The lane form takes the weights scaled as its mode needs them (see MixLanes).
+  const uint32_t scaleA = Mode == 3 ? 4 : (Mode >= 4 ? 2 : 1), scaleB = Mode >= 4 ? 2 : 1;
+  if (const MixRowFn row = MixRow(Mode)) i = row(A, B, L, n, wa * scaleA, wb * scaleB);
   for (; i < n; ++i) {
     const uint32_t pa = A[i], pb = B[i];
     const uint32_t blue = MixByte<Mode>(wa * (pa & 0xFF), wb * (pb & 0xFF));

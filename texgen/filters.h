@@ -41,5 +41,7 @@ void Sharpen(TextureOpContext& c);
 // it; the default), 16 (SSE2) or 0 (plain loops). Every setting gives the same bits; tests and
 // benchmarks use it to run each form.
 void SetFilterLaneLimit(int bytes);
+// The lanes in use under that limit on this processor: 32, 16 or 0.
+int FilterLanes();
 
 }  // namespace terra

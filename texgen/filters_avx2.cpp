@@ -10,6 +10,7 @@ namespace terra {
 
 using NeighbourRowFnAvx2 = bool (*)(const unsigned char*, const unsigned char*, const unsigned char*,
                                          unsigned char*, long long, long long);
+using MixRowFnAvx2 = long long (*)(const unsigned*, const unsigned*, unsigned*, long long, unsigned, unsigned);
 
 #if defined(__AVX2__)
 namespace {
@@ -24,6 +25,7 @@ struct Avx2 {
   static V Set8(int v) { return _mm256_set1_epi8(static_cast<char>(v)); }
   static V Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
   static V Set32(int v) { return _mm256_set1_epi32(v); }
+  static V Set64(long long v) { return _mm256_set1_epi64x(v); }
   static V And(V a, V b) { return _mm256_and_si256(a, b); }
   static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
   static V Or(V a, V b) { return _mm256_or_si256(a, b); }
@@ -32,9 +34,14 @@ struct Avx2 {
   static V EqU8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
   static V Lo8(V a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
   static V Hi8(V a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
+  static V Up8Lo(V a) { return _mm256_unpacklo_epi8(_mm256_setzero_si256(), a); }
+  static V Up8Hi(V a) { return _mm256_unpackhi_epi8(_mm256_setzero_si256(), a); }
   static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
   static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
   static V Max16(V a, V b) { return _mm256_max_epi16(a, b); }
+  static V Min16(V a, V b) { return _mm256_min_epi16(a, b); }
+  static V SubsU16(V a, V b) { return _mm256_subs_epu16(a, b); }
+  static V Mul16Lo(V a, V b) { return _mm256_mullo_epi16(a, b); }
   static V Mul16Hi(V a, V b) { return _mm256_mulhi_epu16(a, b); }
   template <int k>
   static V Srl16(V a) { return _mm256_srli_epi16(a, k); }
@@ -53,8 +60,10 @@ struct Avx2 {
 NeighbourRowFnAvx2 NeighbourRowAvx2(int filter) {
   return NeighbourRowFor<Avx2>(static_cast<NeighbourFilter>(filter));
 }
+MixRowFnAvx2 MixRowAvx2(int mode) { return MixRowFor<Avx2>(mode); }
 #else
 NeighbourRowFnAvx2 NeighbourRowAvx2(int) { return nullptr; }
+MixRowFnAvx2 MixRowAvx2(int) { return nullptr; }
 #endif
 
 }  // namespace terra

@@ -134,3 +134,63 @@ NeighbourRowFn NeighbourRowFor(NeighbourFilter f) {
     default: return nullptr;
   }
 }
+
+// ---- Mixer: two layers weighted and combined per colour byte ----------------------------------
+
+// A colour byte v widened into the high half of a 16-bit lane is v * 256, and the high half of
+// its product with a weight w <= 2048 is exactly (w * v) >> 8: so each weighted term of the mix
+// ((w*v) >> 8, >> 7 or >> 6, with w doubled or quadrupled) is one multiplication. The multiply
+// mode's (wb*B * q) >> 16, with wb*B up to 17 bits, is formed from its high and low halves. Every
+// result fits a 16-bit lane and the saturating pack is the limit at 255. Alpha lanes weigh 0; the
+// target's alpha is put back.
+template <class I>
+struct MixLanes {
+  using V = typename I::V;
+  template <int Mode>
+  static V Half(V a, V b, V bLow, V wa, V wb) {
+    if constexpr (Mode == 0) return I::Add16(I::Mul16Hi(a, wa), I::Mul16Hi(b, wb));
+    if constexpr (Mode == 1) return I::SubsU16(I::Mul16Hi(a, wa), I::Mul16Hi(b, wb));
+    if constexpr (Mode == 2) return I::SubsU16(I::Mul16Hi(b, wb), I::Mul16Hi(a, wa));
+    if constexpr (Mode == 3) {
+      const V q = I::Mul16Hi(a, wa);  // wa quadrupled: (wa*A) >> 6
+      return I::Add16(I::Mul16Lo(I::Mul16Hi(bLow, wb), q), I::Mul16Hi(I::Mul16Lo(bLow, wb), q));
+    }
+    if constexpr (Mode == 4) return I::Max16(I::Mul16Hi(a, wa), I::Mul16Hi(b, wb));  // doubled
+    if constexpr (Mode == 5) return I::Min16(I::Mul16Hi(a, wa), I::Mul16Hi(b, wb));
+    return I::Zero();
+  }
+  // Whole vectors of pixels from 0 on; returns the count done. wa and wb are the weights as the
+  // caller has scaled them for the mode (below 2^11).
+  template <int Mode>
+  static long long Row(const unsigned* A, const unsigned* B, unsigned* L, long long n, unsigned wa,
+                       unsigned wb) {
+    const V alpha = I::Set32(static_cast<int>(0xFF000000u));
+    const V va = I::Set64(static_cast<long long>(wa * 0x0000000100010001ull));
+    const V vb = I::Set64(static_cast<long long>(wb * 0x0000000100010001ull));
+    constexpr long long step = I::kBytes / 4;
+    long long i = 0;
+    for (; i + step <= n; i += step) {
+      const V pa = I::Load(A + i), pb = I::Load(B + i);
+      const V lo = Half<Mode>(I::Up8Lo(pa), I::Up8Lo(pb), I::Lo8(pb), va, vb);
+      const V hi = Half<Mode>(I::Up8Hi(pa), I::Up8Hi(pb), I::Hi8(pb), va, vb);
+      I::Store(L + i, I::Or(I::And(alpha, I::Load(L + i)), I::AndNot(alpha, I::PackU16(lo, hi))));
+    }
+    return i;
+  }
+};
+
+using MixRowFn = long long (*)(const unsigned*, const unsigned*, unsigned*, long long, unsigned, unsigned);
+
+template <class I>
+MixRowFn MixRowFor(int mode) {
+  using M = MixLanes<I>;
+  switch (mode) {
+    case 0: return &M::template Row<0>;
+    case 1: return &M::template Row<1>;
+    case 2: return &M::template Row<2>;
+    case 3: return &M::template Row<3>;
+    case 4: return &M::template Row<4>;
+    case 5: return &M::template Row<5>;
+    default: return nullptr;
+  }
+}

@@ -1,12 +1,15 @@
 // Colour and layer operations: mixing, edge fades, the alpha channel and the colour curves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "texgen/colour.h"
+#include "texgen/filters.h"
 #include "texture_fixture.h"
 
 namespace terra {
@@ -38,6 +41,8 @@ TEST(Mixer, ModesClampsAndMultiply) {
       {"add halves", 200, 100, 128, 128, 0, 150},
       {"subtract", 200, 100, 256, 256, 1, 100},
       {"subtract clamps at 0", 100, 200, 256, 256, 1, 0},
+      {"subtract at double weight clamps at 255", 200, 0, 512, 0, 1, 255},
+      {"reverse subtract at double weight clamps at 255", 0, 200, 0, 512, 2, 255},
       {"reverse subtract", 100, 200, 256, 256, 2, 100},
       {"multiply 255 x 255", 255, 255, 128, 128, 3, 254},
       {"multiply by 0", 255, 0, 128, 128, 3, 0},
@@ -62,6 +67,50 @@ TEST(Mixer, ChannelsMixOnTheirOwnAndLayersAreClampedToEarlierOnes) {
   // Layer numbers past the last earlier command name it (step 3: layer 2).
   m.Run(Px(0, 10, 20, 30), Px(0, 1, 2, 3), {200, 200, 256, 0, 0});
   EXPECT_EQ(m.f.Pixel(3, 0, 0), Px(0, 1, 2, 3));
+}
+
+// Every mode over noisy layers, read literally, at every vector width: a = wa * A, b = wb * B per
+// colour byte; add, subtract both ways, multiply, lighter and darker, clamped to 0..255 (weights
+// above 256 take the differences past 255); alpha the target's.
+TEST(Mixer, EveryModeMatchesItsByteFormulaOverNoise) {
+  auto mix = [](int mode, int64_t a, int64_t b) -> int64_t {
+    const int64_t v = mode == 0   ? a / 256 + b / 256
+                      : mode == 1 ? a / 256 - b / 256
+                      : mode == 2 ? b / 256 - a / 256
+                      : mode == 3 ? b * (a * 4 / 256) / 65536
+                      : mode == 4 ? (b >= a ? b : a) * 2 / 256
+                                  : (a >= b ? b : a) * 2 / 256;
+    return std::clamp<int64_t>(v, 0, 255);
+  };
+  TextureFixture f(64);
+  uint32_t s = 3;
+  for (int layer : {1, 2})
+    for (int i = 0; i < 64 * 64; ++i) {
+      s = s * 1664525u + 1013904223u;
+      f.Layer(layer)[i] = s ^ (s >> 13);
+    }
+  const int n = 64 * 64;
+  std::vector<uint32_t> L(n);
+  for (int lanes : {0, 16, 32})
+    for (int mode = 0; mode <= 5; ++mode)
+      for (auto [wa, wb] : {std::pair{128, 128}, {512, 512}, {0, 300}, {511, 1}, {255, 77}}) {
+        SCOPED_TRACE(testing::Message() << "lanes " << lanes << " mode " << mode << " weights " << wa << " " << wb);
+        SetFilterLaneLimit(lanes);
+        for (int i = 0; i < n; ++i) L[i] = 0x5A000000u | uint32_t(i);
+        const int32_t p[7] = {1, 2, wa, wb, mode};
+        TextureOpContext c{*f.ws, 64, 3, L.data(), f.Layer(2), p, "", ""};
+        Mixer(c);
+        int wrong = 0;
+        for (int i = 0; i < n; ++i) {
+          uint32_t want = 0x5A000000u;
+          for (int sh = 0; sh < 24; sh += 8)
+            want |= uint32_t(mix(mode, int64_t{wa} * ((f.Layer(1)[i] >> sh) & 0xFF),
+                                 int64_t{wb} * ((f.Layer(2)[i] >> sh) & 0xFF))) << sh;
+          wrong += L[i] != want;
+        }
+        EXPECT_EQ(wrong, 0);
+      }
+  SetFilterLaneLimit(32);
 }
 
 TEST(Mixer, ModesBeyondTheTableLeaveTheLayer) {
