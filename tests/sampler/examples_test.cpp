@@ -59,6 +59,18 @@ const std::vector<ExampleSound>& Sounds() {
            "Env(0,64,25,24)",                  // quick decay ...
            "Env(25,24,100,0)",                 // ... and a long tail from there
        }},
+      {3, "bell", 66150,
+       {
+           "SetSize(15)",                      // one and a half seconds
+           "Sinus(660,200,0)",
+           "qor_FM_Operator(6,60,120,9,90)",   // metallic partials
+           "qor_Resonator(13,20,200,40)",      // a ringing body
+           "Env(0,64,100,0)",                  // struck, then dying away
+           "qor_Chorus(3,60,40,20,100)",       // a slight shimmer
+           "qor_Reverb(60,120,90,127)",        // in a room
+           "qor_HP_Filter(1,50)",              // no rumble
+           "qor_Normalise()",
+       }},
   };
   return sounds;
 }
