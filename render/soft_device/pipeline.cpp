@@ -246,34 +246,6 @@ void ProcessVertex(const DrawContext& dc, const uint8_t* v, ClipVertex& out) {
   }
 }
 
-// Remembers recently lit vertices: triangle lists repeat each grid point up to six times, and
-// the same bytes always light to the same result.
-struct VertexCache {
-  static constexpr int kEntries = 256;
-  static constexpr int kWords = 10;  // vertices are at most 40 bytes
-  uint32_t key[kEntries][kWords];
-  bool valid[kEntries];
-  ClipVertex value[kEntries];
-  int words;
-  explicit VertexCache(int vertexSize) : words(vertexSize / 4) { std::memset(valid, 0, sizeof valid); }
-
-  const ClipVertex& Get(const DrawContext& dc, const uint8_t* v) {
-    uint32_t w[kWords];
-    std::memcpy(w, v, static_cast<size_t>(words) * 4);
-    uint32_t h = 0x9E3779B9u;
-    for (int i = 0; i < words; ++i) h = (h ^ w[i]) * 0x85EBCA6Bu;
-    int e = static_cast<int>((h ^ (h >> 16)) & (kEntries - 1));
-    bool hit = valid[e];
-    for (int i = 0; hit && i < words; ++i) hit = key[e][i] == w[i];
-    if (!hit) {
-      std::memcpy(key[e], w, static_cast<size_t>(words) * 4);
-      valid[e] = true;
-      ProcessVertex(dc, v, value[e]);
-    }
-    return value[e];
-  }
-};
-
 // ---- clipping ------------------------------------------------------------------------------------------
 
 constexpr int kPlaneCount = 7;  // near, far, w > 0, four guard-band planes
@@ -341,6 +313,59 @@ inline ScreenVertex Project(const DrawContext& dc, const ClipVertex& v) {
   return {dc.vx + (1.0f + v.x * iw) * dc.halfW, dc.vy + (1.0f - v.y * iw) * dc.halfH,
           dc.minZ + v.z * iw * dc.depthScale, iw, v.a};
 }
+
+// Remembers recently lit vertices with their clip codes and screen positions: triangle lists
+// repeat each grid point up to six times, and the same bytes always light, clip-code and project
+// to the same result, so the cache changes which work is done, never its result.
+struct CachedVertex {
+  ClipVertex v;
+  uint32_t code;
+  float sx, sy, sz, iw;  // Project(v)
+};
+
+template <int Words>  // vertex size in 32-bit words; 0: any size up to kWords
+struct VertexCache {
+  static constexpr int kEntries = 256;
+  static constexpr int kWords = 10;  // vertices are at most 40 bytes
+  uint32_t key[kEntries][kWords];
+  bool valid[kEntries];
+  CachedVertex value[kEntries];
+  int words;
+  explicit VertexCache(int vertexSize) : words(Words > 0 ? Words : vertexSize / 4) {
+    std::memset(valid, 0, sizeof valid);
+  }
+
+  const CachedVertex& Get(const DrawContext& dc, const uint8_t* v) {
+    const int n = Words > 0 ? Words : words;
+    uint32_t w[kWords];
+    std::memcpy(w, v, static_cast<size_t>(n) * 4);
+    // Independent products summed, rather than one chain of multiplications per word.
+    uint32_t h = 0;
+    for (int i = 0; i < n; ++i) h += (w[i] ^ (0x9E3779B9u * static_cast<uint32_t>(i + 1))) * 0x85EBCA6Bu;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    int e = static_cast<int>((h ^ (h >> 16)) & (kEntries - 1));
+    bool hit = valid[e];
+    if (hit) {
+      uint32_t diff = 0;
+      for (int i = 0; i < n; ++i) diff |= key[e][i] ^ w[i];
+      hit = diff == 0;
+    }
+    if (!hit) {
+      std::memcpy(key[e], w, static_cast<size_t>(n) * 4);
+      valid[e] = true;
+      CachedVertex& c = value[e];
+      ProcessVertex(dc, v, c.v);
+      c.code = OutCode(c.v);
+      const ScreenVertex s = Project(dc, c.v);
+      c.sx = s.x;
+      c.sy = s.y;
+      c.sz = s.z;
+      c.iw = s.iw;
+    }
+    return value[e];
+  }
+};
 
 inline int32_t ToFixed(float v) { return static_cast<int32_t>(std::floor(v * 256.0f + 0.5f)); }
 inline int32_t FloorDiv256(int32_t v) { return v >> 8; }           // arithmetic shift floors
@@ -692,20 +717,21 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
     k.kind = (lines || wire) ? Chunk::kLines : Chunk::kTris;
     k.state = stateIndex;
   }
-  pool.Run(jobs, [&](int j) {
+  auto work = [&](int j, auto& cache) {
     Chunk& k = *chunks[chunkCount0 + j];
-    VertexCache cache(vertexSize);
     ClipVertex poly[16], scratch[16];
+    ScreenVertex cached[3];
     const uint32_t first = static_cast<uint32_t>(j) * kChunkPrimitives;
     const uint32_t last = std::min<uint32_t>(count, first + kChunkPrimitives);
     for (uint32_t p = first; p < last; ++p) {
       const uint8_t* base = data + static_cast<size_t>(p) * perPrim * stride;
       uint32_t codeAnd = ~0u, codeOr = 0;
       for (int i = 0; i < perPrim; ++i) {
-        poly[i] = cache.Get(dc, base + static_cast<size_t>(i) * stride);
-        uint32_t code = OutCode(poly[i]);
-        codeAnd &= code;
-        codeOr |= code;
+        const CachedVertex& c = cache.Get(dc, base + static_cast<size_t>(i) * stride);
+        poly[i] = c.v;
+        cached[i] = {c.sx, c.sy, c.sz, c.iw, poly[i].a};
+        codeAnd &= c.code;
+        codeOr |= c.code;
       }
       if (codeAnd != 0) continue;
       float flat[kAttrCount];
@@ -718,13 +744,16 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
           n = ClipPolygon(poly, 2, clipMask, scratch);
           if (n < 2) continue;
         }
-        SetupLineSegment(rs, Project(dc, poly[0]), Project(dc, poly[1]), flat, k.lines);
+        if (clipMask)
+          SetupLineSegment(rs, Project(dc, poly[0]), Project(dc, poly[1]), flat, k.lines);
+        else
+          SetupLineSegment(rs, cached[0], cached[1], flat, k.lines);
         continue;
       }
       if (clipMask) n = ClipPolygon(poly, 3, clipMask, scratch);
       if (n < 3) continue;
       ScreenVertex sv[16];
-      for (int i = 0; i < n; ++i) sv[i] = Project(dc, poly[i]);
+      for (int i = 0; i < n; ++i) sv[i] = clipMask ? Project(dc, poly[i]) : cached[i];
       if (wire) {
         double area = 0;
         for (int i = 0; i < n; ++i) {
@@ -742,6 +771,15 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
       Bin(k, k.lines);
     else
       Bin(k, k.tris);
+  };
+  pool.Run(jobs, [&](int j) {
+    if (vertexSize == static_cast<int>(sizeof(MeshVertex))) {
+      VertexCache<sizeof(MeshVertex) / 4> cache(vertexSize);
+      work(j, cache);
+    } else {
+      VertexCache<0> cache(vertexSize);
+      work(j, cache);
+    }
   });
   for (int j = 0; j < jobs; ++j) {
     const Chunk& k = *chunks[chunkCount0 + j];

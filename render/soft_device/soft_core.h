@@ -111,6 +111,7 @@ int SetSpanWidth(int lanes);
 // A set-up triangle: fixed-point vertices (8 sub-pixel bits, pixel centres on integers) and
 // attribute planes value = c + dx * (px - x0) + dy * (py - y0) in pixels.
 struct SetupTri {
+  SetupTri() {}  // set-up fills what the state reads; no zeroing of every plane per triangle
   int32_t x[3], y[3];
   int32_t bias[3];  // top-left rule: 0 on top and left edges, -1 elsewhere
   int32_t minX, minY, maxX, maxY;
