@@ -325,7 +325,7 @@ struct CachedVertex {
 
 template <int Words>  // vertex size in 32-bit words; 0: any size up to kWords
 struct VertexCache {
-  static constexpr int kEntries = 256;
+  static constexpr int kEntries = 512;
   static constexpr int kWords = 10;  // vertices are at most 40 bytes
   uint32_t key[kEntries][kWords];
   bool valid[kEntries];
@@ -367,7 +367,14 @@ struct VertexCache {
   }
 };
 
-inline int32_t ToFixed(float v) { return static_cast<int32_t>(std::floor(v * 256.0f + 0.5f)); }
+// floor() without a library call where the value is well inside the integer range (always, after
+// guard-band clipping); the same integer as static_cast<int32_t>(std::floor(f)).
+inline int32_t ToFixed(float v) {
+  const float f = v * 256.0f + 0.5f;
+  if (!(std::fabs(f) < 1073741824.0f)) return static_cast<int32_t>(std::floor(f));
+  const int32_t i = static_cast<int32_t>(f);
+  return f < static_cast<float>(i) ? i - 1 : i;
+}
 inline int32_t FloorDiv256(int32_t v) { return v >> 8; }           // arithmetic shift floors
 inline int32_t CeilDiv256(int32_t v) { return (v + 255) >> 8; }
 
