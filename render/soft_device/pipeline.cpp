@@ -341,6 +341,7 @@ struct VertexCache {
     std::memcpy(w, v, static_cast<size_t>(n) * 4);
     // Independent products summed, rather than one chain of multiplications per word.
     uint32_t h = 0;
+#pragma GCC unroll 10
     for (int i = 0; i < n; ++i) h += (w[i] ^ (0x9E3779B9u * static_cast<uint32_t>(i + 1))) * 0x85EBCA6Bu;
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
@@ -348,6 +349,7 @@ struct VertexCache {
     bool hit = valid[e];
     if (hit) {
       uint32_t diff = 0;
+#pragma GCC unroll 10
       for (int i = 0; i < n; ++i) diff |= key[e][i] ^ w[i];
       hit = diff == 0;
     }
