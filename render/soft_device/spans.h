@@ -64,14 +64,16 @@ TM_SPAN_INLINE typename Lanes<W>::F Clamp01(typename Lanes<W>::F v) {
   return v < zero ? zero : (v > one ? one : v);
 }
 
-// i / 255.0f for the bytes 0..255: through double the product rounds to the same float as the
-// division (checked for every byte by the regression pictures and the exact tests).
+// i / 255.0f for the bytes 0..255 without a division. i / 255 in binary is the byte i repeated,
+// so i * 0x010101 holds its first 24 bits exactly; adding i / 255 (rounded) as the part below them
+// and scaling by 2^-24 rounds to the same float as the division for every byte (the device test
+// DeviceSpans.ByteToFloatIsTheDivision checks all 256).
 template <int W>
 TM_SPAN_INLINE typename Lanes<W>::F ByteToFloat(typename Lanes<W>::I b) {
-  typedef typename Lanes<W>::D D;
   typedef typename Lanes<W>::F F;
-  D d = __builtin_convertvector(b, D) * (1.0 / 255.0);
-  return __builtin_convertvector(d, F);
+  const F high = __builtin_convertvector(b | (b << 8) | (b << 16), F);
+  const F low = __builtin_convertvector(b, F) * Splat<W>(1.0f / 255.0f);
+  return (high + low) * Splat<W>(1.0f / 16777216.0f);
 }
 
 // ToByte: static_cast<uint32_t>(Clamp01(v) * 255 + 0.5). The mask keeps 0..255 and gives a NaN
@@ -234,31 +236,33 @@ TM_SPAN_INLINE typename Lanes<W>::I AlphaPass(uint32_t func, typename Lanes<W>::
   }
 }
 
-// Pixels px .. px + n - 1 of one row (n <= W, all inside the triangle and the tile).
+// The pixels first .. last of one row that fall in the W pixels from px; the group lies inside
+// the tile when `whole`, so it is loaded and stored whole (the lanes outside the span write back
+// what they read, on the tile's own thread), else lane by lane.
 template <int W, bool Linear>
-TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, const TileTarget& t, int px, int n,
-                         const float* rowTerm, const typename Lanes<W>::F* flatColour) {
+TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, uint32_t* cp, float* dp, int px, int first,
+                         int last, bool whole, float fy, const typename Lanes<W>::F* flatColour) {
   typedef typename Lanes<W>::F F;
   typedef typename Lanes<W>::I I;
   const SpanPlan& plan = rs.span;
   F depth;
   I old;
-  float* dp = t.depth;
-  uint32_t* cp = t.colour;
-  if (n == W) {
+  const int lo = first - px, hi = last - px;  // live lanes lo..hi
+  if (whole) {
     std::memcpy(&depth, dp, sizeof depth);
     std::memcpy(&old, cp, sizeof old);
   } else {
     depth = Splat<W>(0);
     old = SplatI<W>(0);
-    for (int i = 0; i < n; ++i) {
+    for (int i = lo; i <= hi; ++i) {
       depth[i] = dp[i];
       old[i] = static_cast<int32_t>(cp[i]);
     }
   }
-  I live = Iota<W>() < SplatI<W>(n);
-  const F fx = __builtin_convertvector(Iota<W>() + SplatI<W>(px), F) - Splat<W>(tri.fx0);
-  const F z = Splat<W>(tri.z[0]) + Splat<W>(tri.z[1]) * fx + Splat<W>(rowTerm[kAttrCount]);
+  const I lane = Iota<W>();
+  I live = (lane >= SplatI<W>(lo)) & (lane <= SplatI<W>(hi));
+  const F fx = __builtin_convertvector(lane + SplatI<W>(px), F) - Splat<W>(tri.fx0);
+  const F z = Splat<W>(tri.z[0]) + Splat<W>(tri.z[1]) * fx + Splat<W>(tri.z[2] * fy);
   if (rs.zEnable) {
     switch (rs.zFunc) {
       case kCmpNever: live &= SplatI<W>(0); break;
@@ -274,10 +278,10 @@ TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, const TileT
   bool any = false;
   for (int i = 0; i < W; ++i) any |= live[i] != 0;
   if (!any) return;
-  const F w = Splat<W>(1.0f) / (Splat<W>(tri.iw[0]) + Splat<W>(tri.iw[1]) * fx + Splat<W>(rowTerm[kAttrCount + 1]));
+  const F w = Splat<W>(1.0f) / (Splat<W>(tri.iw[0]) + Splat<W>(tri.iw[1]) * fx + Splat<W>(tri.iw[2] * fy));
   auto attr = [&](int a) {
     const float* p = tri.plane[a];
-    return (Splat<W>(p[0]) + Splat<W>(p[1]) * fx + Splat<W>(rowTerm[a])) * w;
+    return (Splat<W>(p[0]) + Splat<W>(p[1]) * fx + Splat<W>(p[2] * fy)) * w;
   };
   F diffuse[4], specular[3];
   if (rs.flat) {
@@ -307,11 +311,11 @@ TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, const TileT
   if (rs.alphaTest) live &= AlphaPass<W>(rs.alphaFunc, ToByte<W>(current[3]), static_cast<int32_t>(rs.alphaRef));
   const I colour = live ? Combine<W>(rs, current, old) : old;
   if (rs.zEnable && rs.zWrite) depth = live ? z : depth;
-  if (n == W) {
+  if (whole) {
     if (rs.zEnable && rs.zWrite) std::memcpy(dp, &depth, sizeof depth);
     std::memcpy(cp, &colour, sizeof colour);
   } else {
-    for (int i = 0; i < n; ++i) {
+    for (int i = lo; i <= hi; ++i) {
       if (rs.zEnable && rs.zWrite) dp[i] = depth[i];
       cp[i] = static_cast<uint32_t>(colour[i]);
     }
@@ -338,8 +342,6 @@ TM_SPAN_INLINE void Triangle(const RasterState& rs, const SetupTri& tri, const T
     for (int c = 0; c < 4; ++c) flatColour[c] = Clamp01<W>(Splat<W>(tri.flat[kR + c]));
     for (int c = 0; c < 3; ++c) flatColour[4 + c] = Clamp01<W>(Splat<W>(tri.flat[kSR + c]));
   }
-  // The p[2] * fy products of every plane, shared by the row (z and 1/w after the attributes).
-  float rowTerm[kAttrCount + 2];
   for (int py = y0; py <= y1; ++py, row[0] += ey[0], row[1] += ey[1], row[2] += ey[2]) {
     // A row of a convex triangle is covered from its first covered pixel to its last.
     int64_t e0 = row[0], e1 = row[1], e2 = row[2];
@@ -359,16 +361,13 @@ TM_SPAN_INLINE void Triangle(const RasterState& rs, const SetupTri& tri, const T
       e2 += ex[2];
     }
     const float fy = static_cast<float>(py) - tri.fy0;
-    for (int k = 0; k < rs.attrCount; ++k) rowTerm[rs.attrList[k]] = tri.plane[rs.attrList[k]][2] * fy;
-    rowTerm[kAttrCount] = tri.z[2] * fy;
-    rowTerm[kAttrCount + 1] = tri.iw[2] * fy;
     const size_t base = static_cast<size_t>(py) * t.pitch;
-    TileTarget at = t;
-    for (int px = first; px <= last; px += W) {
-      const int n = last - px + 1 < W ? last - px + 1 : W;
-      at.colour = t.colour + base + px;
-      at.depth = t.depth + base + px;
-      Span<W, Linear>(rs, tri, at, px, n, rowTerm, flatColour);
+    // Groups on multiples of W: within a tile (32 pixels from a multiple of 32) a group never
+    // reaches into another tile, except at a right border that is not a multiple of W.
+    for (int px = first & ~(W - 1); px <= last; px += W) {
+      const int lo = px > first ? px : first, hi = px + W - 1 < last ? px + W - 1 : last;
+      Span<W, Linear>(rs, tri, t.colour + base + px, t.depth + base + px, px, lo, hi, px + W <= t.x1, fy,
+                      flatColour);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "render/device_ops.h"
 #include "render/reference/scenes.h"
 #include "render/soft_device/soft_core.h"
+#include "render/soft_device/spans.h"
 
 namespace terra {
 namespace {
@@ -214,6 +215,28 @@ TEST(DeviceRegression, PicturesKeepEveryBit) {
     }
   }
   soft::SetSpanWidth(usual);
+}
+
+// The span path's byte conversions against the general code's: every byte, at both widths.
+template <int W>
+void CheckByteConversions() {
+  typedef typename soft::spans::Lanes<W>::I I;
+  typedef typename soft::spans::Lanes<W>::F F;
+  for (int base = 0; base < 256; base += W) {
+    I bytes;
+    for (int i = 0; i < W; ++i) bytes[i] = base + i;
+    const F f = soft::spans::ByteToFloat<W>(bytes);
+    const I back = soft::spans::ToByte<W>(f);
+    for (int i = 0; i < W; ++i) {
+      EXPECT_EQ(f[i], static_cast<float>(base + i) / 255.0f) << "byte " << base + i;
+      EXPECT_EQ(back[i], base + i);
+    }
+  }
+}
+
+TEST(DeviceSpans, ByteToFloatIsTheDivision) {
+  CheckByteConversions<4>();
+  CheckByteConversions<8>();
 }
 
 }  // namespace
