@@ -41,6 +41,8 @@ void ApplyTables(TextureOpContext& c, const uint8_t blue[256], const uint8_t gre
 
 // The AVX2 row functions (filters_avx2.cpp); null where that file was built without AVX2.
 long long (*MixRowAvx2(int mode))(const unsigned*, const unsigned*, unsigned*, long long, unsigned, unsigned);
+long long (*FadeSidesAvx2())(unsigned*, long long, long long, const unsigned short* const*);
+long long (*FadeRowsAvx2())(unsigned*, unsigned*, long long, const unsigned short*);
 
 namespace {
 
@@ -137,6 +139,34 @@ inline void FadePair(uint32_t& near, uint32_t& far, uint32_t j, uint32_t w, cons
   far = b;
 }
 
+
+// The vector forms of the fade (FadeLanes), as FilterLanes() says; null for the byte loop.
+FadeSidesFn FadeSides() {
+  const int lanes = FilterLanes();
+  if (lanes >= 32) return FadeSidesAvx2();
+#if defined(__SSE2__)
+  if (lanes >= 16) return &FadeLanes<Sse2>::Sides;
+#endif
+  return nullptr;
+}
+FadeRowsFn FadeRows() {
+  const int lanes = FilterLanes();
+  if (lanes >= 32) return FadeRowsAvx2();
+#if defined(__SSE2__)
+  if (lanes >= 16) return &FadeLanes<Sse2>::Rows;
+#endif
+  return nullptr;
+}
+
+// The fraction k/w as FadeLanes takes it: ceil(k * 2^18 / w), high and low 16 bits.
+void FadeFraction(uint32_t k, uint32_t w, unsigned short& hi, unsigned short& lo) {
+  const uint32_t g = static_cast<uint32_t>(((uint64_t{k} << 18) + w - 1) / w);
+  hi = static_cast<unsigned short>(g >> 16);
+  lo = static_cast<unsigned short>(g & 0xFFFF);
+}
+
+constexpr int64_t kMaxFadeWidth = 1024;  // half the largest layer
+
 }  // namespace
 
 void CrossFade(TextureOpContext& c) {
@@ -144,20 +174,40 @@ void CrossFade(TextureOpContext& c) {
   // The band is at most half the picture: wider values (beyond the slider) would make the two
   // bands overlap and fade pixels the other side has already faded, or run off the row.
   const int64_t w = std::min<int64_t>(int64_t{c.p[0]} * S / 512, S / 2);
-  if (w <= 0) return;
+  if (w <= 0 || w > kMaxFadeWidth) return;  // the interpreter never passes a wider layer
   const ExactDivider div(static_cast<uint32_t>(w));
   const uint32_t w32 = static_cast<uint32_t>(w);
   uint32_t* L = c.target;
+  // The pairs of a band are disjoint (w <= S/2), so each is read once before it is written and
+  // any order of them gives the same picture.
   if (c.p[1] == 0) {
+    const FadeSidesFn sides = FadeSides();
+    unsigned short tab[4][2 * kMaxFadeWidth];
+    if (sides)
+      for (uint32_t j = 0; j < w32; ++j) {
+        FadeFraction(w32 - j, w32, tab[0][2 * j], tab[1][2 * j]);
+        FadeFraction(j, w32, tab[2][2 * j], tab[3][2 * j]);
+        for (int k = 0; k < 4; ++k) tab[k][2 * j + 1] = tab[k][2 * j];
+      }
+    const unsigned short* const tabs[4] = {tab[0], tab[1], tab[2], tab[3]};
     for (int64_t y = 0; y < S; ++y) {
       uint32_t* row = L + y * S;
-      for (uint32_t j = 0; j < w32; ++j) FadePair(row[j], row[S - 1 - j], j, w32, div);
+      uint32_t j = sides ? static_cast<uint32_t>(sides(row, S, w, tabs)) : 0;
+      for (; j < w32; ++j) FadePair(row[j], row[S - 1 - j], j, w32, div);
     }
   } else if (c.p[1] == 1) {
+    const FadeRowsFn rows = FadeRows();
     for (uint32_t i = 0; i < w32; ++i) {
       uint32_t* near = L + i * S;
       uint32_t* far = L + (S - 1 - i) * S;
-      for (int64_t x = 0; x < S; ++x) FadePair(near[x], far[x], i, w32, div);
+      int64_t x = 0;
+      if (rows) {
+        unsigned short g[4];
+        FadeFraction(w32 - i, w32, g[0], g[1]);
+        FadeFraction(i, w32, g[2], g[3]);
+        x = rows(near, far, S, g);
+      }
+      for (; x < S; ++x) FadePair(near[x], far[x], i, w32, div);
     }
   }
 }

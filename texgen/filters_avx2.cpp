@@ -11,6 +11,8 @@ namespace terra {
 using NeighbourRowFnAvx2 = bool (*)(const unsigned char*, const unsigned char*, const unsigned char*,
                                          unsigned char*, long long, long long);
 using MixRowFnAvx2 = long long (*)(const unsigned*, const unsigned*, unsigned*, long long, unsigned, unsigned);
+using FadeSidesFnAvx2 = long long (*)(unsigned*, long long, long long, const unsigned short* const*);
+using FadeRowsFnAvx2 = long long (*)(unsigned*, unsigned*, long long, const unsigned short*);
 
 #if defined(__AVX2__)
 namespace {
@@ -45,6 +47,9 @@ struct Avx2 {
   static V Mul16Hi(V a, V b) { return _mm256_mulhi_epu16(a, b); }
   template <int k>
   static V Srl16(V a) { return _mm256_srli_epi16(a, k); }
+  template <int k>
+  static V Sll16(V a) { return _mm256_slli_epi16(a, k); }
+  static V ReversePixels(V a) { return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }
   static V PackU16(V a, V b) { return _mm256_packus_epi16(a, b); }
   static V Lo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
   static V Hi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
@@ -61,9 +66,13 @@ NeighbourRowFnAvx2 NeighbourRowAvx2(int filter) {
   return NeighbourRowFor<Avx2>(static_cast<NeighbourFilter>(filter));
 }
 MixRowFnAvx2 MixRowAvx2(int mode) { return MixRowFor<Avx2>(mode); }
+FadeSidesFnAvx2 FadeSidesAvx2() { return &FadeLanes<Avx2>::Sides; }
+FadeRowsFnAvx2 FadeRowsAvx2() { return &FadeLanes<Avx2>::Rows; }
 #else
 NeighbourRowFnAvx2 NeighbourRowAvx2(int) { return nullptr; }
 MixRowFnAvx2 MixRowAvx2(int) { return nullptr; }
+FadeSidesFnAvx2 FadeSidesAvx2() { return nullptr; }
+FadeRowsFnAvx2 FadeRowsAvx2() { return nullptr; }
 #endif
 
 }  // namespace terra

@@ -11,7 +11,7 @@
 // Set16(int), Set32(int), And, AndNot (~a & b), Or, MaxU8, MinU8, EqU8, Lo8/Hi8 (bytes widened
 // with zero: unpack), Add16, Sub16, Max16 (signed), Mul16Hi (unsigned high half), Srl16<k>,
 // PackU16 (signed 16 -> unsigned bytes, saturating), Lo16/Hi16 (interleave two 16-bit vectors),
-// Madd16, RootTrunc32 (trunc of the single-precision root of non-negative 32-bit lanes),
+// Sll16<k>, ReversePixels (the order of the 32-bit lanes turned round), Madd16, RootTrunc32 (trunc of the single-precision root of non-negative 32-bit lanes),
 // PackS32. Unpack and pack work within 128-bit halves in both sets; every use below widens and
 // narrows with the matching pair, so the bytes come back in their own places.
 
@@ -194,3 +194,66 @@ MixRowFn MixRowFor(int mode) {
     default: return nullptr;
   }
 }
+
+// ---- CrossFade: the pixel pairs of the two edge bands -----------------------------------------
+
+// Every quotient of the fade is k*v/w with a byte v and 0 <= k <= w <= 1024. With g = ceil(k *
+// 2^18 / w) (up to 19 bits: split into a high part 0..4 and the low 16 bits), v*g / 2^18 exceeds
+// k*v/w by less than 255/2^18 < 1/w, never reaching the next integer: the truncation is the
+// exact quotient (checked for every w, k and v), formed in 16-bit lanes as
+// (v*hi + (v*lo >> 16)) >> 2. Bytes are split into even and odd 16-bit lanes by mask and shift,
+// so lane pairs follow the pixels and the tables hold two lanes per pixel. Results are at most
+// 255 (f + k*v/w <= v's weighted mean), so they go back by shift and or; alpha is put back.
+template <class I>
+struct FadeLanes {
+  using V = typename I::V;
+  // g[0], g[1]: (w - j)/w high and low; g[2], g[3]: j/w.
+  static V Scale(V v, V hi, V lo) { return I::template Srl16<2>(I::Add16(I::Mul16Lo(v, hi), I::Mul16Hi(v, lo))); }
+  static void Half(V c, V e, const V g[4], V& nearOut, V& farOut) {
+    const V f = Scale(I::template Srl16<1>(I::Add16(c, e)), g[0], g[1]);
+    nearOut = I::Add16(f, Scale(c, g[2], g[3]));
+    farOut = I::Add16(f, Scale(e, g[2], g[3]));
+  }
+  static void Pair(V& near, V& far, const V g[4]) {
+    const V low = I::Set16(0x00FF);
+    const V alpha = I::Set32(static_cast<int>(0xFF000000u));
+    V n0, f0, n1, f1;
+    Half(I::And(near, low), I::And(far, low), g, n0, f0);
+    Half(I::template Srl16<8>(near), I::template Srl16<8>(far), g, n1, f1);
+    near = I::Or(I::And(alpha, near), I::AndNot(alpha, I::Or(n0, I::template Sll16<8>(n1))));
+    far = I::Or(I::And(alpha, far), I::AndNot(alpha, I::Or(f0, I::template Sll16<8>(f1))));
+  }
+  // Left and right bands of one row: pixel j with pixel S - 1 - j, for j = 0.. in whole vectors
+  // below w (the far side read and written reversed); tab[k] holds the lanes of g[k] for each j.
+  // Returns the count of j done.
+  static long long Sides(unsigned* row, long long S, long long w, const unsigned short* const tab[4]) {
+    constexpr long long n = I::kBytes / 4;
+    long long j = 0;
+    for (; j + n <= w; j += n) {
+      const V g[4] = {I::Load(tab[0] + 2 * j), I::Load(tab[1] + 2 * j), I::Load(tab[2] + 2 * j),
+                      I::Load(tab[3] + 2 * j)};
+      V near = I::Load(row + j), far = I::ReversePixels(I::Load(row + S - j - n));
+      Pair(near, far, g);
+      I::Store(row + j, near);
+      I::Store(row + S - j - n, I::ReversePixels(far));
+    }
+    return j;
+  }
+  // Two whole rows paired column by column, all at one band position (g4: the four parts).
+  // Returns the count of columns done.
+  static long long Rows(unsigned* near, unsigned* far, long long S, const unsigned short g4[4]) {
+    const V g[4] = {I::Set16(g4[0]), I::Set16(g4[1]), I::Set16(g4[2]), I::Set16(g4[3])};
+    constexpr long long n = I::kBytes / 4;
+    long long x = 0;
+    for (; x + n <= S; x += n) {
+      V a = I::Load(near + x), b = I::Load(far + x);
+      Pair(a, b, g);
+      I::Store(near + x, a);
+      I::Store(far + x, b);
+    }
+    return x;
+  }
+};
+
+using FadeSidesFn = long long (*)(unsigned*, long long, long long, const unsigned short* const*);
+using FadeRowsFn = long long (*)(unsigned*, unsigned*, long long, const unsigned short*);

@@ -32,6 +32,9 @@ struct Sse2 {
   static V Mul16Hi(V a, V b) { return _mm_mulhi_epu16(a, b); }
   template <int k>
   static V Srl16(V a) { return _mm_srli_epi16(a, k); }
+  template <int k>
+  static V Sll16(V a) { return _mm_slli_epi16(a, k); }
+  static V ReversePixels(V a) { return _mm_shuffle_epi32(a, 0x1B); }
   static V PackU16(V a, V b) { return _mm_packus_epi16(a, b); }
   static V Lo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
   static V Hi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }

@@ -153,6 +153,60 @@ TEST(CrossFade, BandsFadeTowardTheCommonAverage) {
   EXPECT_EQ(Red(f.Pixel(1, 30, 0)), 30u);  // the same column on both sides: unchanged
 }
 
+// CrossFade read literally over noise, at every vector width and for bands that are and are not
+// whole vectors: c and e the current bytes, f = (w - j) * ((c + e) >> 1) / w, the near side
+// f + j*c/w and the far side f + j*e/w, integer quotients; alpha stays.
+TEST(CrossFade, MatchesTheDefinitionOverNoise) {
+  auto reference = [](std::vector<uint32_t> L, int64_t S, int64_t w, int mode) {
+    auto fade = [&](uint32_t& near, uint32_t& far, int64_t j) {
+      uint32_t a = near & 0xFF000000u, b = far & 0xFF000000u;
+      for (int sh = 0; sh < 24; sh += 8) {
+        const int64_t cv = (near >> sh) & 0xFF, ev = (far >> sh) & 0xFF;
+        const int64_t fv = (w - j) * ((cv + ev) >> 1) / w;
+        a |= uint32_t((fv + j * cv / w) & 0xFF) << sh;
+        b |= uint32_t((fv + j * ev / w) & 0xFF) << sh;
+      }
+      near = a;
+      far = b;
+    };
+    for (int64_t y = 0; y < S; ++y)
+      for (int64_t j = 0; j < w; ++j) {
+        if (mode == 0) fade(L[size_t(y * S + j)], L[size_t(y * S + S - 1 - j)], j);
+        if (mode == 1) fade(L[size_t(j * S + y)], L[size_t((S - 1 - j) * S + y)], j);
+      }
+    return L;
+  };
+  struct Case {
+    int S;
+    int32_t p1;
+  };
+  // Widths 1, 7, 8, 9, 31, 32, 127 at 256; 1020 and 1024 (the most) at 2048.
+  const Case cases[] = {{32, 20}, {256, 2}, {256, 14}, {256, 16}, {256, 18}, {256, 62}, {256, 64},
+                        {256, 255}, {2048, 255}, {2048, 300}};
+  TextureFixture f(32);
+  for (const Case& c : cases)
+    for (int mode : {0, 1}) {
+      const int64_t S = c.S, w = std::min<int64_t>(int64_t{c.p1} * S / 512, S / 2);
+      std::vector<uint32_t> P(size_t(S * S));
+      uint32_t s = uint32_t(S + c.p1);
+      for (uint32_t& v : P) {
+        s = s * 1664525u + 1013904223u;
+        v = s ^ (s >> 13);
+      }
+      const std::vector<uint32_t> want = reference(P, S, w, mode);
+      for (int lanes : {0, 16, 32}) {
+        SCOPED_TRACE(testing::Message() << "size " << S << " p1 " << c.p1 << " mode " << mode << " lanes " << lanes);
+        SetFilterLaneLimit(lanes);
+        std::vector<uint32_t> L = P;
+        const int32_t p[7] = {c.p1, mode};
+        TextureOpContext ctx{*f.ws, int(S), 1, L.data(), P.data(), p, "", ""};
+        CrossFade(ctx);
+        EXPECT_TRUE(L == want);
+      }
+    }
+  SetFilterLaneLimit(32);
+}
+
 TEST(PixelOperations, AlphaAndColourBytes) {
   struct Case {
     const char* name;
