@@ -100,6 +100,21 @@ TM_SPAN_INLINE typename Lanes<W>::I SafeFloor(typename Lanes<W>::F v, typename L
   return s < __builtin_convertvector(i, F) ? i - SplatI<W>(1) : i;
 }
 
+// Whether any lane is set, by halving.
+template <int W>
+TM_SPAN_INLINE bool Any(typename Lanes<W>::I v) {
+  if constexpr (W == 8) {
+    typedef int32_t I4 __attribute__((vector_size(16)));
+    const I4 h = __builtin_shufflevector(v, v, 0, 1, 2, 3) | __builtin_shufflevector(v, v, 4, 5, 6, 7);
+    return Any<4>(h);
+  } else {
+    typedef int64_t L2 __attribute__((vector_size(16)));
+    L2 l;
+    std::memcpy(&l, &v, sizeof l);
+    return (l[0] | l[1]) != 0;
+  }
+}
+
 template <int W>
 TM_SPAN_INLINE typename Lanes<W>::I Gather(const uint32_t* texels, typename Lanes<W>::I index) {
   typename Lanes<W>::I r;
@@ -207,14 +222,6 @@ TM_SPAN_INLINE typename Lanes<W>::I Combine(const RasterState& rs, const typenam
   return Pack<W>(b);
 }
 
-// One argument of the single stage: the diffuse colour (CURRENT is the diffuse colour in stage 0),
-// the texture, or white.
-template <int W>
-TM_SPAN_INLINE typename Lanes<W>::F Arg(uint8_t src, int c, const typename Lanes<W>::F* diffuse,
-                                        const typename Lanes<W>::F* texture) {
-  return src == 0 ? diffuse[c] : (src == 1 ? texture[c] : Splat<W>(1));
-}
-
 template <int W>
 TM_SPAN_INLINE typename Lanes<W>::F Operate(uint32_t op, typename Lanes<W>::F a, typename Lanes<W>::F b) {
   return op == kTopSelectArg1 ? a : (op == kTopSelectArg2 ? b : a * b);
@@ -275,9 +282,7 @@ TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, uint32_t* c
       default: break;
     }
   }
-  bool any = false;
-  for (int i = 0; i < W; ++i) any |= live[i] != 0;
-  if (!any) return;
+  if (!Any<W>(live)) return;
   const F w = Splat<W>(1.0f) / (Splat<W>(tri.iw[0]) + Splat<W>(tri.iw[1]) * fx + Splat<W>(tri.iw[2] * fy));
   auto attr = [&](int a) {
     const float* p = tri.plane[a];
@@ -295,13 +300,16 @@ TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, uint32_t* c
   F texture[4] = {Splat<W>(1), Splat<W>(1), Splat<W>(1), Splat<W>(1)};
   if (plan.sample) Sample<W, Linear>(rs.stages[0], plan.sizeShift, attr(kU0), attr(kV0), texture);
   F current[4];
+  // The stage's arguments: the diffuse colour (CURRENT is the diffuse colour in stage 0), the
+  // texture, or white.
+  const F white[4] = {Splat<W>(1), Splat<W>(1), Splat<W>(1), Splat<W>(1)};
+  const F* sources[3] = {diffuse, texture, white};
   current[3] = plan.alphaOp == kTopDisable
                    ? diffuse[3]
-                   : Operate<W>(plan.alphaOp, Arg<W>(plan.alphaSrc[0], 3, diffuse, texture),
-                                Arg<W>(plan.alphaSrc[1], 3, diffuse, texture));
-  for (int c = 0; c < 3; ++c)
-    current[c] = Operate<W>(plan.colorOp, Arg<W>(plan.colorSrc[0], c, diffuse, texture),
-                            Arg<W>(plan.colorSrc[1], c, diffuse, texture));
+                   : Operate<W>(plan.alphaOp, sources[plan.alphaSrc[0]][3], sources[plan.alphaSrc[1]][3]);
+  const F* a1 = sources[plan.colorSrc[0]];
+  const F* a2 = sources[plan.colorSrc[1]];
+  for (int c = 0; c < 3; ++c) current[c] = Operate<W>(plan.colorOp, a1[c], a2[c]);
   if (rs.specular)
     for (int c = 0; c < 3; ++c) current[c] = Clamp01<W>(current[c] + specular[c]);
   if (rs.fog) {
