@@ -60,9 +60,33 @@ struct Avx2 {
 
 #include "texgen/filters_lanes.h"
 
+// Sharpen with pairs of samples summed as they widen: bytes a and b interleaved and multiply-
+// added with 1 and 1 (vpmaddubsw) give a + b in a 16-bit lane (at most 510, no saturation), with
+// the lanes in the order of Lo8/Hi8. The four pair sums are exactly cross and corner's parts, so
+// this is NeighbourLanes::Sharpen with half the widening shuffles.
+template <bool High>
+__m256i SharpenPairsHalf(const __m256i s[9]) {
+  using N = NeighbourLanes<Avx2>;
+  const __m256i ones = _mm256_set1_epi8(1);
+  auto pair = [&](int a, int b) {
+    const __m256i v = High ? _mm256_unpackhi_epi8(s[a], s[b]) : _mm256_unpacklo_epi8(s[a], s[b]);
+    return _mm256_maddubs_epi16(v, ones);
+  };
+  const __m256i mm = High ? Avx2::Hi8(s[N::MM]) : Avx2::Lo8(s[N::MM]);
+  const __m256i five = _mm256_add_epi16(_mm256_slli_epi16(mm, 2), mm);
+  const __m256i cross = _mm256_add_epi16(pair(N::TM, N::BM), pair(N::ML, N::MR));
+  const __m256i corner = _mm256_add_epi16(pair(N::TL, N::TR), pair(N::BL, N::BR));
+  return _mm256_sub_epi16(_mm256_sub_epi16(_mm256_srli_epi16(five, 1), _mm256_srli_epi16(cross, 2)),
+                          _mm256_srli_epi16(corner, 3));
+}
+__m256i SharpenPairs(const __m256i s[9]) {
+  return _mm256_packus_epi16(SharpenPairsHalf<false>(s), SharpenPairsHalf<true>(s));
+}
+
 }  // namespace
 
 NeighbourRowFnAvx2 NeighbourRowAvx2(int filter) {
+  if (filter == kNbSharpen) return &NeighbourLanes<Avx2>::Row<&SharpenPairs>;
   return NeighbourRowFor<Avx2>(static_cast<NeighbourFilter>(filter));
 }
 MixRowFnAvx2 MixRowAvx2(int mode) { return MixRowFor<Avx2>(mode); }
