@@ -10,7 +10,8 @@ namespace terra {
 namespace soft {
 namespace {
 
-constexpr int kChunkPrimitives = 256;
+constexpr uint32_t kChunkPrimitives = 256;    // at most, per chunk
+constexpr uint32_t kMinChunkPrimitives = 32;  // at least, when a draw is split for more threads
 constexpr size_t kQueueLimit = 1 << 16;  // queued primitives before the tiles are drawn
 constexpr float kGuard = 8.0f;           // guard band, in viewport half-sizes
 
@@ -720,7 +721,11 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
   const int perPrim = lines ? 2 : 3;
 
   const int chunkCount0 = chunkCount;
-  const int jobs = static_cast<int>((count + kChunkPrimitives - 1) / kChunkPrimitives);
+  // Enough chunks for every thread to take two, where the draw is large enough: where a draw is
+  // cut changes only which thread sets up which primitives, never the order they are drawn in.
+  const uint32_t perChunk = std::clamp<uint32_t>(count / (2 * static_cast<uint32_t>(pool.Threads())),
+                                                 kMinChunkPrimitives, kChunkPrimitives);
+  const int jobs = static_cast<int>((count + perChunk - 1) / perChunk);
   for (int j = 0; j < jobs; ++j) {
     Chunk& k = NewChunk();
     k.kind = (lines || wire) ? Chunk::kLines : Chunk::kTris;
@@ -730,8 +735,8 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
     Chunk& k = *chunks[chunkCount0 + j];
     ClipVertex poly[16], scratch[16];
     ScreenVertex cached[3];
-    const uint32_t first = static_cast<uint32_t>(j) * kChunkPrimitives;
-    const uint32_t last = std::min<uint32_t>(count, first + kChunkPrimitives);
+    const uint32_t first = static_cast<uint32_t>(j) * perChunk;
+    const uint32_t last = std::min<uint32_t>(count, first + perChunk);
     for (uint32_t p = first; p < last; ++p) {
       const uint8_t* base = data + static_cast<size_t>(p) * perPrim * stride;
       uint32_t codeAnd = ~0u, codeOr = 0;

@@ -382,10 +382,12 @@ TM_SPAN_INLINE void Triangle(const RasterState& rs, const SetupTri& tri, const T
 
 template <int W>
 TM_SPAN_INLINE void DrawTriangleSpans(const RasterState& rs, const SetupTri& tri, const TileTarget& t) {
-  if (tri.filter[0] == kFilterLinear || tri.filter[0] == kFilterAnisotropic)
+  const bool linear = tri.filter[0] == kFilterLinear || tri.filter[0] == kFilterAnisotropic;
+  if (linear) {
     Triangle<W, true>(rs, tri, t);
-  else
+  } else {
     Triangle<W, false>(rs, tri, t);
+  }
 }
 
 #undef TM_SPAN_INLINE
