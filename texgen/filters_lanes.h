@@ -37,10 +37,34 @@ struct NeighbourLanes {
   // larger of t0 and a; a goes on to t1 only if it was not larger than t0, and on to the sorted
   // pair t3 >= t4 only if it was not larger than t1. A value that does not go on is replaced by 0,
   // which changes no slot. This is exactly the branchy definition, offer by offer.
+  // The first three offers meet slots still 0 and are written out with those zeros folded
+  // away: offer 1 can only fill t1, offer 2 only t3 (t3 = max(0, a2)), offer 3 t4 = min(t3, a2).
   static V Median(const V s[9]) {
-    const V z = I::Zero();
-    V t0 = s[0], t1 = z, t3 = z, t4 = z;
-    for (int k = 1; k < 9; ++k) {
+    V t0 = s[0], t1, t3, t4;
+    {
+      const V m0 = I::MaxU8(s[1], t0);
+      t1 = I::And(I::EqU8(m0, t0), s[1]);
+      t0 = m0;
+    }
+    {
+      const V m0 = I::MaxU8(s[2], t0);
+      const V a1 = I::And(I::EqU8(m0, t0), s[2]);
+      t0 = m0;
+      const V m1 = I::MaxU8(a1, t1);
+      t3 = I::And(I::EqU8(m1, t1), a1);
+      t1 = m1;
+    }
+    {
+      const V m0 = I::MaxU8(s[3], t0);
+      const V a1 = I::And(I::EqU8(m0, t0), s[3]);
+      t0 = m0;
+      const V m1 = I::MaxU8(a1, t1);
+      const V a2 = I::And(I::EqU8(m1, t1), a1);
+      t1 = m1;
+      t4 = I::MinU8(t3, a2);
+      t3 = I::MaxU8(t3, a2);
+    }
+    for (int k = 4; k < 9; ++k) {
       const V m0 = I::MaxU8(s[k], t0);
       const V a1 = I::And(I::EqU8(m0, t0), s[k]);
       t0 = m0;
