@@ -145,14 +145,16 @@ TM_SPAN_INLINE void Sample(const StageRaster& st, int shift, typename Lanes<W>::
     const I x1 = (x0 + SplatI<W>(1)) & mask, y1 = (y0 + SplatI<W>(1)) & mask;
     x0 &= mask;
     y0 &= mask;
-    F t00[4], t10[4], t01[4], t11[4];
-    Unpack<W>(Gather<W>(st.texels, (y0 << shift) | x0), t00);
-    Unpack<W>(Gather<W>(st.texels, (y0 << shift) | x1), t10);
-    Unpack<W>(Gather<W>(st.texels, (y1 << shift) | x0), t01);
-    Unpack<W>(Gather<W>(st.texels, (y1 << shift) | x1), t11);
+    const I p00 = Gather<W>(st.texels, (y0 << shift) | x0), p10 = Gather<W>(st.texels, (y0 << shift) | x1);
+    const I p01 = Gather<W>(st.texels, (y1 << shift) | x0), p11 = Gather<W>(st.texels, (y1 << shift) | x1);
+    // Channel by channel (red, green, blue, alpha), so that only the four texels stay live.
+    const I m = SplatI<W>(0xFF);
+    constexpr int kShift[4] = {16, 8, 0, 24};
     for (int c = 0; c < 4; ++c) {
-      F top = t00[c] + wx * (t10[c] - t00[c]);
-      F bottom = t01[c] + wx * (t11[c] - t01[c]);
+      const F t00 = ByteToFloat<W>((p00 >> kShift[c]) & m), t10 = ByteToFloat<W>((p10 >> kShift[c]) & m);
+      const F t01 = ByteToFloat<W>((p01 >> kShift[c]) & m), t11 = ByteToFloat<W>((p11 >> kShift[c]) & m);
+      F top = t00 + wx * (t10 - t00);
+      F bottom = t01 + wx * (t11 - t01);
       out[c] = top + wy * (bottom - top);
     }
     return;
