@@ -737,16 +737,16 @@ void Neighbourhood(TextureOpContext& c) {
     const uint32_t* rows[3] = {P + int64_t{std::max(y - 1, 0)} * S, P + int64_t{y} * S,
                                P + int64_t{std::min(y + 1, S - 1)} * S};
     uint32_t* out = L + int64_t{y} * S;
-    out[0] = NeighbourPixel(k, rows, 0, 0, std::min(1, S - 1));
-    if (S > 1) out[S - 1] = NeighbourPixel(k, rows, S - 2, S - 1, S - 1);
-    // The inner columns a vector at a time, or byte by byte, alpha bytes included; alpha is put
-    // back afterwards.
+    // The whole row a vector at a time, border pixels included; or the borders pixel by pixel
+    // and the inner columns byte by byte, alpha bytes included, alpha put back afterwards.
     const uint8_t* u = reinterpret_cast<const uint8_t*>(rows[0]);
     const uint8_t* m = reinterpret_cast<const uint8_t*>(rows[1]);
     const uint8_t* d = reinterpret_cast<const uint8_t*>(rows[2]);
     uint8_t* __restrict o = reinterpret_cast<uint8_t*>(out);
     const int64_t end = 4 * int64_t{S - 1};
     if (vectorRow && vectorRow(u, m, d, o, 4, end)) continue;
+    out[0] = NeighbourPixel(k, rows, 0, 0, std::min(1, S - 1));
+    if (S > 1) out[S - 1] = NeighbourPixel(k, rows, S - 2, S - 1, S - 1);
     for (int64_t i = 4; i < end; ++i)
       o[i] = k(u[i - 4], u[i], u[i + 4], m[i - 4], m[i], m[i + 4], d[i - 4], d[i], d[i + 4]);
     for (int x = 1; x < S - 1; ++x) out[x] = (out[x] & 0x00FFFFFFu) | (rows[1][x] & 0xFF000000u);

@@ -50,6 +50,8 @@ struct Avx2 {
   template <int k>
   static V Sll16(V a) { return _mm256_slli_epi16(a, k); }
   static V ReversePixels(V a) { return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }
+  static V LeftClamped(V a) { return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)); }
+  static V RightClamped(V a) { return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7)); }
   static V PackU16(V a, V b) { return _mm256_packus_epi16(a, b); }
   static V Lo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
   static V Hi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
@@ -72,12 +74,15 @@ __m256i SharpenPairsHalf(const __m256i s[9]) {
     const __m256i v = High ? _mm256_unpackhi_epi8(s[a], s[b]) : _mm256_unpacklo_epi8(s[a], s[b]);
     return _mm256_maddubs_epi16(v, ones);
   };
-  const __m256i mm = High ? Avx2::Hi8(s[N::MM]) : Avx2::Lo8(s[N::MM]);
-  const __m256i five = _mm256_add_epi16(_mm256_slli_epi16(mm, 2), mm);
+  // The three floored quotients as high halves of products (multiply ports, not the shift and
+  // shuffle ports the widening already keeps busy): MM widened into the high byte is 256 MM, and
+  // (256 MM * 640) >> 16 = 5MM/2; (cross * 2^14) >> 16 = cross/4, (corner * 2^13) >> 16 = corner/8.
+  const __m256i mm = High ? Avx2::Up8Hi(s[N::MM]) : Avx2::Up8Lo(s[N::MM]);
+  const __m256i five = _mm256_mulhi_epu16(mm, _mm256_set1_epi16(640));
   const __m256i cross = _mm256_add_epi16(pair(N::TM, N::BM), pair(N::ML, N::MR));
   const __m256i corner = _mm256_add_epi16(pair(N::TL, N::TR), pair(N::BL, N::BR));
-  return _mm256_sub_epi16(_mm256_sub_epi16(_mm256_srli_epi16(five, 1), _mm256_srli_epi16(cross, 2)),
-                          _mm256_srli_epi16(corner, 3));
+  return _mm256_sub_epi16(_mm256_sub_epi16(five, _mm256_mulhi_epu16(cross, _mm256_set1_epi16(1 << 14))),
+                          _mm256_mulhi_epu16(corner, _mm256_set1_epi16(1 << 13)));
 }
 __m256i SharpenPairs(const __m256i s[9]) {
   return _mm256_packus_epi16(SharpenPairsHalf<false>(s), SharpenPairsHalf<true>(s));

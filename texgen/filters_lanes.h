@@ -11,7 +11,8 @@
 // Set16(int), Set32(int), And, AndNot (~a & b), Or, MaxU8, MinU8, EqU8, Lo8/Hi8 (bytes widened
 // with zero: unpack), Add16, Sub16, Max16 (signed), Mul16Hi (unsigned high half), Srl16<k>,
 // PackU16 (signed 16 -> unsigned bytes, saturating), Lo16/Hi16 (interleave two 16-bit vectors),
-// Sll16<k>, ReversePixels (the order of the 32-bit lanes turned round), Madd16, RootTrunc32 (trunc of the single-precision root of non-negative 32-bit lanes),
+// Sll16<k>, ReversePixels (the order of the 32-bit lanes turned round), LeftClamped /
+// RightClamped (the pixels moved one place right / left, the end pixel repeated), Madd16, RootTrunc32 (trunc of the single-precision root of non-negative 32-bit lanes),
 // PackS32. Unpack and pack work within 128-bit halves in both sets; every use below widens and
 // narrows with the matching pair, so the bytes come back in their own places.
 
@@ -116,25 +117,50 @@ struct NeighbourLanes {
   }
   static V Emboss(const V s[9]) { return I::PackU16(EmbossHalf<false>(s), EmbossHalf<true>(s)); }
 
-  // One row's inner pixels, whole vectors at a time: u, m, d are the rows above, at and below
-  // (each byte's neighbours 4 bytes either side), o the output row, bytes begin..end - 1 the
-  // inner pixels (begin and end multiples of 4). The last vector is placed to end at `end`,
-  // overlapping the one before it: it writes the same bytes again. Alpha is put back from the
-  // row's own pixels. Returns false, having done nothing, when the row is shorter than a vector.
+  // One whole row, borders included: u, m, d are the rows above, at and below (each byte's
+  // neighbours 4 bytes either side), o the output row, bytes begin..end - 1 the inner pixels
+  // (begin = 4, end a multiple of 4, the last pixel at end). The first and the last vector take
+  // their outer neighbours from the row's own end pixel (LeftClamped/RightClamped), as the
+  // clamped borders do; the inner vectors follow, the last placed to end at `end`, overlapping
+  // the one before it: overlaps write the same bytes again. Alpha is put back from the row's own
+  // pixels. Returns false, having done nothing, when the inner pixels are fewer than a vector.
   template <V (*Kernel)(const V*)>
   static bool Row(const unsigned char* u, const unsigned char* m, const unsigned char* d,
                   unsigned char* o, long long begin, long long end) {
     if (end - begin < I::kBytes) return false;
     const V alpha = I::Set32(static_cast<int>(0xFF000000u));
-    auto one = [&](long long i) {
-      const V v[9] = {I::Load(u + i - 4), I::Load(u + i), I::Load(u + i + 4),
-                      I::Load(m + i - 4), I::Load(m + i), I::Load(m + i + 4),
-                      I::Load(d + i - 4), I::Load(d + i), I::Load(d + i + 4)};
+    auto put = [&](long long i, V v[9]) {
+#if defined(__GNUC__)
+      // Each sample held in a register: left to itself the compiler folds a load into every
+      // instruction that uses the sample, loading most of them twice (the low and the high
+      // halves), and the loads are what these loops wait for.
+      for (int k = 0; k < 9; ++k) asm("" : "+x"(v[k]));
+#endif
       I::Store(o + i, I::Or(I::And(alpha, v[4]), I::AndNot(alpha, Kernel(v))));
     };
-    long long i = begin;
+    auto one = [&](long long i) {
+      V v[9] = {I::Load(u + i - 4), I::Load(u + i), I::Load(u + i + 4),
+                      I::Load(m + i - 4), I::Load(m + i), I::Load(m + i + 4),
+                      I::Load(d + i - 4), I::Load(d + i), I::Load(d + i + 4)};
+      put(i, v);
+    };
+    {
+      const long long i = begin - 4;
+      const V uc = I::Load(u + i), mc = I::Load(m + i), dc = I::Load(d + i);
+      V v[9] = {I::LeftClamped(uc), uc, I::Load(u + i + 4), I::LeftClamped(mc), mc,
+                      I::Load(m + i + 4), I::LeftClamped(dc), dc, I::Load(d + i + 4)};
+      put(i, v);
+    }
+    long long i = begin + I::kBytes - 4;
     for (; i + I::kBytes <= end; i += I::kBytes) one(i);
     if (i < end) one(end - I::kBytes);
+    {
+      const long long j = end + 4 - I::kBytes;
+      const V uc = I::Load(u + j), mc = I::Load(m + j), dc = I::Load(d + j);
+      V v[9] = {I::Load(u + j - 4), uc, I::RightClamped(uc), I::Load(m + j - 4), mc,
+                      I::RightClamped(mc), I::Load(d + j - 4), dc, I::RightClamped(dc)};
+      put(j, v);
+    }
     return true;
   }
 };
