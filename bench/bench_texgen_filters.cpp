@@ -6,6 +6,9 @@
 // hold noise (layer 1 is the map and mixing layer), the target is layer 3, the parameters are the
 // operation table's defaults. An operation that works in place on its target runs again over its
 // own result each iteration; none of them costs more or less for that.
+//
+// Every figure is single-thread but those named "/threads": Map2dPShift and Map2dPShift2 again
+// with their rows spread over threads (from 512² on; at 256² they stay on one thread).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "platform/page_block.h"
+#include "texgen/filters.h"
 #include "texgen/texture_program.h"
 
 namespace {
@@ -64,7 +68,8 @@ void BM_LayerCopy(benchmark::State& state) {
   SetRate(state, size, 1);
 }
 
-void BM_Operation(benchmark::State& state, int op, int passes) {
+void BM_Operation(benchmark::State& state, int op, int passes, bool threads) {
+  SetFilterThreads(threads);
   const int size = static_cast<int>(state.range(0));
   Bench b(size);
   const TextureOperation& e = OperationEntry(op);
@@ -78,11 +83,13 @@ void BM_Operation(benchmark::State& state, int op, int passes) {
     benchmark::ClobberMemory();
   }
   SetRate(state, size, passes > 0 ? passes : 1);
+  SetFilterThreads(false);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetFilterThreads(false);
   benchmark::RegisterBenchmark("LayerCopy", BM_LayerCopy)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
   const int blurs[] = {kOpBlur, kOpMotionBlur, kOpRadialBlur};
   for (int op = 0; op < kTextureOperationCount; ++op) {
@@ -91,11 +98,14 @@ int main(int argc, char** argv) {
     const bool blur = std::find(std::begin(blurs), std::end(blurs), op) != std::end(blurs);
     if (blur) {
       // Eight passes: the rate is per pass, the setup of the scratch zones shared out.
-      benchmark::RegisterBenchmark((name + "/8passes").c_str(), BM_Operation, op, 8)
+      benchmark::RegisterBenchmark((name + "/8passes").c_str(), BM_Operation, op, 8, false)
           ->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
     } else {
-      benchmark::RegisterBenchmark(name.c_str(), BM_Operation, op, 0)
+      benchmark::RegisterBenchmark(name.c_str(), BM_Operation, op, 0, false)
           ->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+      if (op == kOpMap2dPShift || op == kOpMap2dPShift2)
+        benchmark::RegisterBenchmark((name + "/threads").c_str(), BM_Operation, op, 0, true)
+            ->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -10,6 +10,8 @@
 // wrapped before it is read. Within the slider ranges this changes no result.
 #include "texgen/filters.h"
 
+#include "texgen/generators.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -39,6 +41,12 @@ inline int64_t Wrap(int64_t v, int64_t S) {
 // True when the real position lies inside 0 <= v < S; NaN is outside.
 inline bool Inside(double v, double S) { return v >= 0 && v < S; }
 
+// Layers from this size on spread their row loops over threads (when FilterThreads()): below
+// it a thread costs more than it saves.
+constexpr int kRowsForThreads = 512;
+
+std::atomic<bool> threadsOn{true};
+
 // Per-column tables below are sized for the largest layer.
 constexpr int kMaxSize = 2048;
 
@@ -47,6 +55,15 @@ inline uint32_t At(const uint32_t* P, int S, double sx, double sy) {
   return P[static_cast<int64_t>(sx) + static_cast<int64_t>(sy) * S];
 }
 
+}  // namespace
+
+using MapShiftRowFn = long long (*)(const unsigned*, const unsigned*, unsigned*, long long, long long,
+                                    long long, const int*);
+// The AVX2 row of MapShift (filters_avx2.cpp); null where that file was built without AVX2.
+MapShiftRowFn MapShiftRowAvx2();
+
+namespace {
+MapShiftRowFn MapShiftRowWide();
 }  // namespace
 
 // ---- geometric distortions -------------------------------------------------------------------
@@ -295,7 +312,9 @@ namespace {
 
 // Displacement by a map layer: sx = x + (Bm - S/2)*xs/128 + xo, sy = y + ys*(Gm - S/2)/128 + yo.
 // The displacements depend on one map byte each: two 256-entry tables of them, already wrapped
-// into 0..S - 1 (the row one times S), leave one conditional subtraction per coordinate.
+// into 0..S - 1 (the row one times S), leave one conditional subtraction per coordinate. Each
+// destination depends only on P and the map, neither of them written here, so rows may run in
+// any order and on several threads with the same result.
 void MapShift(TextureOpContext& c, int32_t xs, int32_t xo, int32_t ys, int32_t yo) {
   const int S = c.size;
   const uint32_t* map = LayerPixels(c.ws, S, c.p[0]);
@@ -304,25 +323,36 @@ void MapShift(TextureOpContext& c, int32_t xs, int32_t xo, int32_t ys, int32_t y
   uint32_t* L = c.target;
   const int64_t half = S / 2;
   const int64_t count = int64_t{S} * S;
-  int64_t columnShift[256], rowShift[256];
+  int32_t columnShift[256], rowShift[256];  // below S and S*S: 32 bits hold them
   for (int64_t v = 0; v < 256; ++v) {
-    columnShift[v] = Wrap((v - half) * xs / 128 + xo, S);
-    rowShift[v] = Wrap(int64_t{ys} * (v - half) / 128 + yo, S) * S;
+    columnShift[v] = static_cast<int32_t>(Wrap((v - half) * xs / 128 + xo, S));
+    rowShift[v] = static_cast<int32_t>(Wrap(int64_t{ys} * (v - half) / 128 + yo, S) * S);
   }
+  // The vector row forms the displacements in 32-bit lanes: only for strengths and offsets
+  // small enough (the slider ranges are far inside) and power-of-two sizes.
+  const int32_t shift[4] = {xs, xo, ys, yo};
+  const bool narrow = std::all_of(shift, shift + 4, [](int32_t v) { return v >= -(1 << 20) && v <= (1 << 20); });
+  const MapShiftRowFn wide = FilterLanes() >= 32 && narrow && (S & (S - 1)) == 0 ? MapShiftRowWide() : nullptr;
   // Destination n + 1 takes its displacement from map pixel n: pixel 0 keeps P's value.
-  for (int64_t y = 0; y < S; ++y) {
-    const int64_t row = y * S;
-    uint32_t* dst = L + row;
-    const uint32_t* m = map + row - 1;
-    for (int64_t x = y == 0 ? 1 : 0; x < S; ++x) {
-      const uint32_t v = m[x];
-      int64_t sx = x + columnShift[Blue(v)];
-      sx -= sx >= S ? S : 0;
-      int64_t sy = row + rowShift[Green(v)];
-      sy -= sy >= count ? count : 0;
-      PutRgb(dst[x], P[sx + sy]);
+  auto rows = [&](int firstRow, int endRow) {
+    for (int64_t y = firstRow; y < endRow; ++y) {
+      const int64_t row = y * S;
+      uint32_t* dst = L + row;
+      const uint32_t* m = map + row - 1;
+      int64_t x = y == 0 ? 1 : 0;
+      if (wide) x = wide(m, P, dst, x, S, row, shift);
+      for (; x < S; ++x) {
+        const uint32_t v = m[x];
+        int64_t sx = x + columnShift[Blue(v)];
+        sx -= sx >= S ? S : 0;
+        int64_t sy = row + rowShift[Green(v)];
+        sy -= sy >= count ? count : 0;
+        PutRgb(dst[x], P[sx + sy]);
+      }
     }
-  }
+  };
+  if (S >= kRowsForThreads && FilterThreads()) ForRowBands(S, rows);
+  else rows(0, S);
 }
 
 }  // namespace
@@ -773,6 +803,16 @@ const TextureOpBinding kBindings[] = {
     {"Edge", Edge},             {"Emboss", Emboss},
 };
 }  // namespace
+
+namespace {
+MapShiftRowFn MapShiftRowWide() {
+  static const MapShiftRowFn wide = HasAvx2() ? MapShiftRowAvx2() : nullptr;
+  return wide;
+}
+}  // namespace
+
+void SetFilterThreads(bool on) { threadsOn.store(on, std::memory_order_relaxed); }
+bool FilterThreads() { return threadsOn.load(std::memory_order_relaxed); }
 
 void SetFilterLaneLimit(int bytes) { laneLimit.store(bytes, std::memory_order_relaxed); }
 

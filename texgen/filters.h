@@ -44,4 +44,10 @@ void SetFilterLaneLimit(int bytes);
 // The lanes in use under that limit on this processor: 32, 16 or 0.
 int FilterLanes();
 
+// Whether Map2dPShift/Map2dPShift2 on large layers (512² and up) may spread their rows over
+// threads (on by default). Either setting gives the same bits; benchmarks turn it off for the
+// single-thread figures.
+void SetFilterThreads(bool on);
+bool FilterThreads();
+
 }  // namespace terra

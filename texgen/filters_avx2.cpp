@@ -13,6 +13,8 @@ using NeighbourRowFnAvx2 = bool (*)(const unsigned char*, const unsigned char*, 
 using MixRowFnAvx2 = long long (*)(const unsigned*, const unsigned*, unsigned*, long long, unsigned, unsigned);
 using FadeSidesFnAvx2 = long long (*)(unsigned*, long long, long long, const unsigned short* const*);
 using FadeRowsFnAvx2 = long long (*)(unsigned*, unsigned*, long long, const unsigned short*);
+using MapShiftRowFnAvx2 = long long (*)(const unsigned*, const unsigned*, unsigned*, long long, long long,
+                                        long long, const int*);
 
 #if defined(__AVX2__)
 namespace {
@@ -88,7 +90,51 @@ __m256i SharpenPairs(const __m256i s[9]) {
   return _mm256_packus_epi16(SharpenPairsHalf<false>(s), SharpenPairsHalf<true>(s));
 }
 
+// Map2dPShift's row, eight destinations at a time from x on while they fit. The displacement of
+// a map byte v, ((v - S/2) * k) / 128 + offset (the quotient truncated toward zero) wrapped into
+// 0..S - 1, is formed in 32-bit lanes: the caller passes k and the offsets only when |k| and
+// |offset| are at most 2^20, so nothing overflows; S is a power of two, so the wrap is a mask.
+// Then one compare-and-subtract per coordinate and the source pixel gathered from P: the same
+// values as the plain loop's tables. m is the map shifted one pixel back (destination x reads
+// m[x]); returns the x reached.
+long long MapShiftRow(const unsigned* m, const unsigned* P, unsigned* dst, long long x, long long S,
+                      long long row, const int* shift) {
+  const int xs = shift[0], xo = shift[1], ys = shift[2], yo = shift[3];
+  int log2S = 0;
+  while ((1LL << log2S) < S) ++log2S;
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i last = _mm256_set1_epi32(static_cast<int>(S - 1));
+  const __m256i size = _mm256_set1_epi32(static_cast<int>(S));
+  const __m256i lastRow = _mm256_set1_epi32(static_cast<int>(S * S - 1));
+  const __m256i count = _mm256_set1_epi32(static_cast<int>(S * S));
+  const __m256i rowStart = _mm256_set1_epi32(static_cast<int>(row));
+  const __m256i half = _mm256_set1_epi32(static_cast<int>(S / 2));
+  const __m256i byte = _mm256_set1_epi32(0xFF), round = _mm256_set1_epi32(127);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  auto displacement = [&](__m256i v, int k, int offset) {
+    const __m256i t = _mm256_mullo_epi32(_mm256_sub_epi32(v, half), _mm256_set1_epi32(k));
+    const __m256i q = _mm256_srai_epi32(_mm256_add_epi32(t, _mm256_and_si256(_mm256_srai_epi32(t, 31), round)), 7);
+    return _mm256_and_si256(_mm256_add_epi32(q, _mm256_set1_epi32(offset)), last);
+  };
+  for (; x + 8 <= S; x += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + x));
+    const __m256i b = _mm256_and_si256(v, byte), g = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
+    __m256i sx = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x)), lanes),
+                                  displacement(b, xs, xo));
+    sx = _mm256_sub_epi32(sx, _mm256_and_si256(_mm256_cmpgt_epi32(sx, last), size));
+    __m256i sy = _mm256_add_epi32(rowStart, _mm256_sll_epi32(displacement(g, ys, yo), _mm_cvtsi32_si128(log2S)));
+    sy = _mm256_sub_epi32(sy, _mm256_and_si256(_mm256_cmpgt_epi32(sy, lastRow), count));
+    const __m256i p = _mm256_i32gather_epi32(reinterpret_cast<const int*>(P), _mm256_add_epi32(sx, sy), 4);
+    __m256i* out = reinterpret_cast<__m256i*>(dst + x);
+    _mm256_storeu_si256(out, _mm256_or_si256(_mm256_and_si256(alpha, _mm256_loadu_si256(out)),
+                                             _mm256_andnot_si256(alpha, p)));
+  }
+  return x;
+}
+
 }  // namespace
+
+MapShiftRowFnAvx2 MapShiftRowAvx2() { return &MapShiftRow; }
 
 NeighbourRowFnAvx2 NeighbourRowAvx2(int filter) {
   if (filter == kNbSharpen) return &NeighbourLanes<Avx2>::Row<&SharpenPairs>;
@@ -102,6 +148,7 @@ NeighbourRowFnAvx2 NeighbourRowAvx2(int) { return nullptr; }
 MixRowFnAvx2 MixRowAvx2(int) { return nullptr; }
 FadeSidesFnAvx2 FadeSidesAvx2() { return nullptr; }
 FadeRowsFnAvx2 FadeRowsAvx2() { return nullptr; }
+MapShiftRowFnAvx2 MapShiftRowAvx2() { return nullptr; }
 #endif
 
 }  // namespace terra

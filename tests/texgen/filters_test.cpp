@@ -253,9 +253,14 @@ TEST(Map2dPShift, MatchesTheDefinitionOverANoisyMap) {
   };
   const Case cases[] = {{"neutral strengths", 32, 0, 0, 0, 0},      {"defaults", 256, 32, 0, 32, 0},
                         {"strong with offsets", 64, 255, 77, 200, 255}, {"x only", 256, 128, 3, 0, 0},
-                        {"y only", 32, 0, 0, 255, 31}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+                        {"y only", 32, 0, 0, 255, 31}, {"large, rows on threads", 512, 200, 9, 60, 250}};
+  // Plain and AVX2 (gathering) rows, and at 512 the rows spread over threads or not.
+  for (const Case& c : cases)
+    for (int lanes : {0, 32})
+      for (bool threads : {false, true}) {
+    SCOPED_TRACE(testing::Message() << c.name << " lanes " << lanes << " threads " << threads);
+    SetFilterLaneLimit(lanes);
+    SetFilterThreads(threads);
     const int S = c.S;
     TextureFixture f(S);
     FillNoise(f, 0, 5);  // the map
@@ -277,6 +282,8 @@ TEST(Map2dPShift, MatchesTheDefinitionOverANoisyMap) {
     }
     EXPECT_EQ(Copy(f, 3), want);
   }
+  SetFilterLaneLimit(32);
+  SetFilterThreads(true);
 }
 
 TEST(Map2dPShift, NeutralMapKeepsPixelsAndTheMapIsOnePixelBehind) {
