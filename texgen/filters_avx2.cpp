@@ -54,6 +54,7 @@ struct Avx2 {
   static V ReversePixels(V a) { return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }
   static V LeftClamped(V a) { return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)); }
   static V RightClamped(V a) { return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7)); }
+  static V TakeAlpha(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
   static V PackU16(V a, V b) { return _mm256_packus_epi16(a, b); }
   static V Lo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
   static V Hi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }

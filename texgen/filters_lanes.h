@@ -12,7 +12,8 @@
 // with zero: unpack), Add16, Sub16, Max16 (signed), Mul16Hi (unsigned high half), Srl16<k>,
 // PackU16 (signed 16 -> unsigned bytes, saturating), Lo16/Hi16 (interleave two 16-bit vectors),
 // Sll16<k>, ReversePixels (the order of the 32-bit lanes turned round), LeftClamped /
-// RightClamped (the pixels moved one place right / left, the end pixel repeated), Madd16, RootTrunc32 (trunc of the single-precision root of non-negative 32-bit lanes),
+// RightClamped (the pixels moved one place right / left, the end pixel repeated), TakeAlpha(mask,
+// a, b) (the bytes of a where mask is 0xFF, else those of b), Madd16, RootTrunc32 (trunc of the single-precision root of non-negative 32-bit lanes),
 // PackS32. Unpack and pack work within 128-bit halves in both sets; every use below widens and
 // narrows with the matching pair, so the bytes come back in their own places.
 
@@ -136,7 +137,7 @@ struct NeighbourLanes {
       // halves), and the loads are what these loops wait for.
       for (int k = 0; k < 9; ++k) asm("" : "+x"(v[k]));
 #endif
-      I::Store(o + i, I::Or(I::And(alpha, v[4]), I::AndNot(alpha, Kernel(v))));
+      I::Store(o + i, I::TakeAlpha(alpha, v[4], Kernel(v)));
     };
     auto one = [&](long long i) {
       V v[9] = {I::Load(u + i - 4), I::Load(u + i), I::Load(u + i + 4),

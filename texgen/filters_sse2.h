@@ -37,6 +37,7 @@ struct Sse2 {
   static V ReversePixels(V a) { return _mm_shuffle_epi32(a, 0x1B); }
   static V LeftClamped(V a) { return _mm_shuffle_epi32(a, 0x90); }   // p0 p0 p1 p2
   static V RightClamped(V a) { return _mm_shuffle_epi32(a, 0xF9); }  // p1 p2 p3 p3
+  static V TakeAlpha(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
   static V PackU16(V a, V b) { return _mm_packus_epi16(a, b); }
   static V Lo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
   static V Hi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
