@@ -8,6 +8,7 @@
 // once per state and triangle instead of once per pixel.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "render/soft_device/soft_core.h"
 
@@ -122,13 +123,52 @@ TM_SPAN_INLINE typename Lanes<W>::I Gather(const uint32_t* texels, typename Lane
   return r;
 }
 
+// Bytes of `bytes` picked by `mask`, an index of 32 or more giving a zero; the masks here stay
+// within each 16-byte half, so with AVX2 this is one vpshufb.
+template <typename B>
+TM_SPAN_INLINE B Shuffle8(B bytes, B mask) {
+  const B zero = {};
+  return __builtin_shuffle(bytes, zero, mask);
+}
+
+// ByteToFloat of the byte at bit `shift` (0, 8, 16 or 24) of every lane of p. With 8 lanes (AVX2,
+// where byte shuffles exist) the byte and its three-fold repetition come straight out of the
+// packed texel by one shuffle each; the arithmetic on them is ByteToFloat's.
+template <int W, int Shift>
+TM_SPAN_INLINE typename Lanes<W>::F ChannelToFloat(typename Lanes<W>::I p) {
+  typedef typename Lanes<W>::F F;
+  typedef typename Lanes<W>::I I;
+  if constexpr (W == 8) {
+    typedef char B __attribute__((vector_size(32)));
+    constexpr char k = Shift / 8, z = 32;  // index 32 picks from the zero vector
+#define TM_LANE(o) o + k, o + k, o + k, z
+    constexpr B kTriple = {TM_LANE(0),  TM_LANE(4),  TM_LANE(8),  TM_LANE(12),
+                           TM_LANE(16), TM_LANE(20), TM_LANE(24), TM_LANE(28)};
+#undef TM_LANE
+#define TM_LANE(o) o + k, z, z, z
+    constexpr B kSingle = {TM_LANE(0),  TM_LANE(4),  TM_LANE(8),  TM_LANE(12),
+                           TM_LANE(16), TM_LANE(20), TM_LANE(24), TM_LANE(28)};
+#undef TM_LANE
+    B bytes;
+    std::memcpy(&bytes, &p, sizeof bytes);
+    const B triple = Shuffle8(bytes, kTriple), single = Shuffle8(bytes, kSingle);
+    I t, b;
+    std::memcpy(&t, &triple, sizeof t);
+    std::memcpy(&b, &single, sizeof b);
+    const F high = __builtin_convertvector(t, F);
+    const F low = __builtin_convertvector(b, F) * Splat<W>(1.0f / 255.0f);
+    return (high + low) * Splat<W>(1.0f / 16777216.0f);
+  } else {
+    return ByteToFloat<W>((p >> Shift) & SplatI<W>(0xFF));
+  }
+}
+
 template <int W>
 TM_SPAN_INLINE void Unpack(typename Lanes<W>::I p, typename Lanes<W>::F* out) {
-  const typename Lanes<W>::I m = SplatI<W>(0xFF);
-  out[0] = ByteToFloat<W>((p >> 16) & m);
-  out[1] = ByteToFloat<W>((p >> 8) & m);
-  out[2] = ByteToFloat<W>(p & m);
-  out[3] = ByteToFloat<W>((p >> 24) & m);
+  out[0] = ChannelToFloat<W, 16>(p);
+  out[1] = ChannelToFloat<W, 8>(p);
+  out[2] = ChannelToFloat<W, 0>(p);
+  out[3] = ChannelToFloat<W, 24>(p);
 }
 
 template <int W, bool Linear>
@@ -148,15 +188,18 @@ TM_SPAN_INLINE void Sample(const StageRaster& st, int shift, typename Lanes<W>::
     const I p00 = Gather<W>(st.texels, (y0 << shift) | x0), p10 = Gather<W>(st.texels, (y0 << shift) | x1);
     const I p01 = Gather<W>(st.texels, (y1 << shift) | x0), p11 = Gather<W>(st.texels, (y1 << shift) | x1);
     // Channel by channel (red, green, blue, alpha), so that only the four texels stay live.
-    const I m = SplatI<W>(0xFF);
-    constexpr int kShift[4] = {16, 8, 0, 24};
-    for (int c = 0; c < 4; ++c) {
-      const F t00 = ByteToFloat<W>((p00 >> kShift[c]) & m), t10 = ByteToFloat<W>((p10 >> kShift[c]) & m);
-      const F t01 = ByteToFloat<W>((p01 >> kShift[c]) & m), t11 = ByteToFloat<W>((p11 >> kShift[c]) & m);
+    auto channel = [&](auto shift) {
+      constexpr int kShift = decltype(shift)::value;
+      const F t00 = ChannelToFloat<W, kShift>(p00), t10 = ChannelToFloat<W, kShift>(p10);
+      const F t01 = ChannelToFloat<W, kShift>(p01), t11 = ChannelToFloat<W, kShift>(p11);
       F top = t00 + wx * (t10 - t00);
       F bottom = t01 + wx * (t11 - t01);
-      out[c] = top + wy * (bottom - top);
-    }
+      return top + wy * (bottom - top);
+    };
+    out[0] = channel(std::integral_constant<int, 16>());
+    out[1] = channel(std::integral_constant<int, 8>());
+    out[2] = channel(std::integral_constant<int, 0>());
+    out[3] = channel(std::integral_constant<int, 24>());
     return;
   }
   const I x = SafeFloor<W>(u * s, &fu) & mask, y = SafeFloor<W>(v * s, &fv) & mask;
