@@ -375,6 +375,8 @@ TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, uint32_t* c
   }
 }
 
+constexpr int kWalkWidth = 12;
+
 template <int W, bool Linear>
 TM_SPAN_INLINE void Triangle(const RasterState& rs, const SetupTri& tri, const TileTarget& t) {
   typedef typename Lanes<W>::F F;
@@ -396,23 +398,44 @@ TM_SPAN_INLINE void Triangle(const RasterState& rs, const SetupTri& tri, const T
     for (int c = 0; c < 3; ++c) flatColour[4 + c] = Clamp01<W>(Splat<W>(tri.flat[kSR + c]));
   }
   for (int py = y0; py <= y1; ++py, row[0] += ey[0], row[1] += ey[1], row[2] += ey[2]) {
-    // A row of a convex triangle is covered from its first covered pixel to its last.
-    int64_t e0 = row[0], e1 = row[1], e2 = row[2];
-    int first = x0;
-    while (first <= x1 && (e0 | e1 | e2) < 0) {
-      ++first;
-      e0 += ex[0];
-      e1 += ex[1];
-      e2 += ex[2];
+    // A row of a convex triangle is covered from its first covered pixel to its last: each edge
+    // function is linear in x, so each edge keeps a half-line of the row and the span is their
+    // intersection, found by exact integer division instead of a walk.
+    // Small triangles, whose rows are a few pixels, walk: it is cheaper than three divisions.
+    int first = x0, last = x1;
+    if (x1 - x0 < kWalkWidth) {
+      int64_t e0 = row[0], e1 = row[1], e2 = row[2];
+      while (first <= x1 && (e0 | e1 | e2) < 0) {
+        ++first;
+        e0 += ex[0];
+        e1 += ex[1];
+        e2 += ex[2];
+      }
+      if (first > x1) continue;
+      last = first;
+      while (last < x1 && ((e0 + ex[0]) | (e1 + ex[1]) | (e2 + ex[2])) >= 0) {
+        ++last;
+        e0 += ex[0];
+        e1 += ex[1];
+        e2 += ex[2];
+      }
     }
-    if (first > x1) continue;
-    int last = first;
-    while (last < x1 && ((e0 + ex[0]) | (e1 + ex[1]) | (e2 + ex[2])) >= 0) {
-      ++last;
-      e0 += ex[0];
-      e1 += ex[1];
-      e2 += ex[2];
+    for (int i = 0; i < 3 && first <= last && x1 - x0 >= kWalkWidth; ++i) {
+      const int64_t e = row[i], step = ex[i];
+      if (step > 0) {
+        if (e < 0) {
+          const int64_t k = (-e + step - 1) / step;  // first k with e + k * step >= 0
+          if (k > last - x0) first = last + 1;
+          else if (x0 + k > first) first = x0 + static_cast<int>(k);
+        }
+      } else if (e < 0) {
+        first = last + 1;  // falling or flat and already outside
+      } else if (step < 0) {
+        const int64_t k = e / -step;  // last k with e + k * step >= 0
+        if (k < last - x0) last = x0 + static_cast<int>(k);
+      }
     }
+    if (first > last) continue;
     const float fy = static_cast<float>(py) - tri.fy0;
     const size_t base = static_cast<size_t>(py) * t.pitch;
     // Groups on multiples of W: within a tile (32 pixels from a multiple of 32) a group never
