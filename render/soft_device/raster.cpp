@@ -340,12 +340,6 @@ void TriangleSpans4(const RasterState& rs, const SetupTri& tri, const TileTarget
   spans::DrawTriangleSpans<4>(rs, tri, t);
 }
 
-// AVX2 without FMA: the compiler may not fuse a multiply and an add, so every lane rounds as the
-// scalar code does.
-__attribute__((target("avx2"))) void TriangleSpans8(const RasterState& rs, const SetupTri& tri,
-                                                    const TileTarget& t) {
-  spans::DrawTriangleSpans<8>(rs, tri, t);
-}
 
 bool HaveAvx2() {
   __builtin_cpu_init();

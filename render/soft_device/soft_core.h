@@ -108,6 +108,11 @@ void PlanSpans(RasterState& rs);
 // only where available) to see that both give the same pictures; returns the width in use.
 int SetSpanWidth(int lanes);
 
+struct SetupTri;
+struct TileTarget;
+// The span path at 8 lanes (raster_avx2.cpp); only called where the processor has AVX2.
+void TriangleSpans8(const RasterState& rs, const SetupTri& tri, const TileTarget& t);
+
 // A set-up triangle: fixed-point vertices (8 sub-pixel bits, pixel centres on integers) and
 // attribute planes value = c + dx * (px - x0) + dy * (py - y0) in pixels.
 struct SetupTri {

@@ -26,7 +26,13 @@ struct TileTarget {
   int x0, y0, x1, y1;
 };
 
-namespace spans {
+// raster_avx2.cpp includes this header compiled for AVX2 under its own namespace name, so that
+// its instantiations never meet the baseline ones at link time.
+#ifndef TM_SPANS_NS
+#define TM_SPANS_NS spans
+#endif
+
+namespace TM_SPANS_NS {
 
 #define TM_SPAN_INLINE inline __attribute__((always_inline))
 
@@ -118,18 +124,23 @@ TM_SPAN_INLINE bool Any(typename Lanes<W>::I v) {
 
 template <int W>
 TM_SPAN_INLINE typename Lanes<W>::I Gather(const uint32_t* texels, typename Lanes<W>::I index) {
+#ifdef TM_SPANS_AVX2
+  if constexpr (W == 8)
+    return reinterpret_cast<typename Lanes<W>::I>(
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), reinterpret_cast<__m256i>(index), 4));
+#endif
   typename Lanes<W>::I r;
   for (int i = 0; i < W; ++i) r[i] = static_cast<int32_t>(texels[index[i]]);
   return r;
 }
 
-// Bytes of `bytes` picked by `mask`, an index of 32 or more giving a zero; the masks here stay
-// within each 16-byte half, so with AVX2 this is one vpshufb.
+#ifdef TM_SPANS_AVX2
+// Bytes picked within each 16-byte half, an index with the top bit set giving a zero (vpshufb).
 template <typename B>
 TM_SPAN_INLINE B Shuffle8(B bytes, B mask) {
-  const B zero = {};
-  return __builtin_shuffle(bytes, zero, mask);
+  return reinterpret_cast<B>(_mm256_shuffle_epi8(reinterpret_cast<__m256i>(bytes), reinterpret_cast<__m256i>(mask)));
 }
+#endif
 
 // ByteToFloat of the byte at bit `shift` (0, 8, 16 or 24) of every lane of p. With 8 lanes (AVX2,
 // where byte shuffles exist) the byte and its three-fold repetition come straight out of the
@@ -138,16 +149,17 @@ template <int W, int Shift>
 TM_SPAN_INLINE typename Lanes<W>::F ChannelToFloat(typename Lanes<W>::I p) {
   typedef typename Lanes<W>::F F;
   typedef typename Lanes<W>::I I;
+#ifdef TM_SPANS_AVX2
   if constexpr (W == 8) {
     typedef char B __attribute__((vector_size(32)));
-    constexpr char k = Shift / 8, z = 32;  // index 32 picks from the zero vector
+    constexpr char k = Shift / 8, z = -128;
 #define TM_LANE(o) o + k, o + k, o + k, z
-    constexpr B kTriple = {TM_LANE(0),  TM_LANE(4),  TM_LANE(8),  TM_LANE(12),
-                           TM_LANE(16), TM_LANE(20), TM_LANE(24), TM_LANE(28)};
+    constexpr B kTriple = {TM_LANE(0), TM_LANE(4), TM_LANE(8), TM_LANE(12),
+                           TM_LANE(0), TM_LANE(4), TM_LANE(8), TM_LANE(12)};
 #undef TM_LANE
 #define TM_LANE(o) o + k, z, z, z
-    constexpr B kSingle = {TM_LANE(0),  TM_LANE(4),  TM_LANE(8),  TM_LANE(12),
-                           TM_LANE(16), TM_LANE(20), TM_LANE(24), TM_LANE(28)};
+    constexpr B kSingle = {TM_LANE(0), TM_LANE(4), TM_LANE(8), TM_LANE(12),
+                           TM_LANE(0), TM_LANE(4), TM_LANE(8), TM_LANE(12)};
 #undef TM_LANE
     B bytes;
     std::memcpy(&bytes, &p, sizeof bytes);
@@ -158,9 +170,9 @@ TM_SPAN_INLINE typename Lanes<W>::F ChannelToFloat(typename Lanes<W>::I p) {
     const F high = __builtin_convertvector(t, F);
     const F low = __builtin_convertvector(b, F) * Splat<W>(1.0f / 255.0f);
     return (high + low) * Splat<W>(1.0f / 16777216.0f);
-  } else {
-    return ByteToFloat<W>((p >> Shift) & SplatI<W>(0xFF));
   }
+#endif
+  return ByteToFloat<W>((p >> Shift) & SplatI<W>(0xFF));
 }
 
 template <int W>
@@ -460,7 +472,7 @@ TM_SPAN_INLINE void DrawTriangleSpans(const RasterState& rs, const SetupTri& tri
 
 #undef TM_SPAN_INLINE
 
-}  // namespace spans
+}  // namespace TM_SPANS_NS
 }  // namespace terra::soft
 
 #if defined(__GNUC__) && !defined(__clang__)
