@@ -643,6 +643,11 @@ namespace {
 bool (*NeighbourRowAvx2(int filter))(const unsigned char*, const unsigned char*, const unsigned char*,
                                           unsigned char*, long long, long long);
 
+// Sharpen's two-row AVX2 form (filters_avx2.cpp); null where that file was built without AVX2.
+using SharpenRowsFn = bool (*)(const unsigned char*, const unsigned char*, const unsigned char*,
+                               const unsigned char*, unsigned char*, unsigned char*, long long, long long);
+SharpenRowsFn SharpenRowsAvx2();
+
 namespace {
 
 std::atomic<int> laneLimit{32};
@@ -763,7 +768,21 @@ void Neighbourhood(TextureOpContext& c) {
   uint32_t* L = c.target;
   const Kernel k;
   const auto vectorRow = VectorRow<Filter>();
+  // Sharpen under AVX2 takes rows two at a time where it can; any row it leaves goes below.
+  static const SharpenRowsFn sharpenRows = Filter == kNbSharpen && HasAvx2() ? SharpenRowsAvx2() : nullptr;
+  const SharpenRowsFn twoRows = FilterLanes() >= 32 ? sharpenRows : nullptr;
   for (int y = 0; y < S; ++y) {
+    if (twoRows && y + 1 < S) {
+      const uint8_t* a = reinterpret_cast<const uint8_t*>(P + int64_t{std::max(y - 1, 0)} * S);
+      const uint8_t* b = reinterpret_cast<const uint8_t*>(P + int64_t{y} * S);
+      const uint8_t* cc = reinterpret_cast<const uint8_t*>(P + int64_t{y + 1} * S);
+      const uint8_t* d = reinterpret_cast<const uint8_t*>(P + int64_t{std::min(y + 2, S - 1)} * S);
+      if (twoRows(a, b, cc, d, reinterpret_cast<uint8_t*>(L + int64_t{y} * S),
+                  reinterpret_cast<uint8_t*>(L + int64_t{y + 1} * S), 4, 4 * int64_t{S - 1})) {
+        ++y;
+        continue;
+      }
+    }
     const uint32_t* rows[3] = {P + int64_t{std::max(y - 1, 0)} * S, P + int64_t{y} * S,
                                P + int64_t{std::min(y + 1, S - 1)} * S};
     uint32_t* out = L + int64_t{y} * S;

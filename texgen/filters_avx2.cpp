@@ -13,6 +13,8 @@ using NeighbourRowFnAvx2 = bool (*)(const unsigned char*, const unsigned char*, 
 using MixRowFnAvx2 = long long (*)(const unsigned*, const unsigned*, unsigned*, long long, unsigned, unsigned);
 using FadeSidesFnAvx2 = long long (*)(unsigned*, long long, long long, const unsigned short* const*);
 using FadeRowsFnAvx2 = long long (*)(unsigned*, unsigned*, long long, const unsigned short*);
+using SharpenRowsFnAvx2 = bool (*)(const unsigned char*, const unsigned char*, const unsigned char*,
+                                   const unsigned char*, unsigned char*, unsigned char*, long long, long long);
 using MapShiftRowFnAvx2 = long long (*)(const unsigned*, const unsigned*, unsigned*, long long, long long,
                                         long long, const int*);
 
@@ -133,9 +135,69 @@ long long MapShiftRow(const unsigned* m, const unsigned* P, unsigned* dst, long 
   return x;
 }
 
+// Sharpen over two rows at once, y and y + 1, from the four rows a (y - 1), b (y), c (y + 1) and
+// d (y + 2). With H(r) = r(x - 1) + r(x + 1), row y's cross is (TM + BM) + H(b) and its corner
+// H(a) + H(c); row y + 1's cross is (TM + BM) + H(c) and its corner H(b) + H(d): the sums of
+// integers regrouped, the same values, and H(b), H(c) formed once for both rows. The multiply
+// port is the busier one here (the pair sums), so cross/4 and corner/8 are shifts again.
+struct SharpenTwoRows {
+  // The three samples of a row at byte i: 0 inner, 1 the first vector (left end repeated),
+  // 2 the last (right end repeated).
+  template <int edge>
+  [[gnu::always_inline]] static void Samples(const unsigned char* r, long long i, __m256i& l, __m256i& m, __m256i& rr) {
+    m = Avx2::Load(r + i);
+    l = edge == 1 ? Avx2::LeftClamped(m) : Avx2::Load(r + i - 4);
+    rr = edge == 2 ? Avx2::RightClamped(m) : Avx2::Load(r + i + 4);
+  }
+  template <bool High>
+  [[gnu::always_inline]] static __m256i Pair(__m256i a, __m256i b) {
+    const __m256i v = High ? _mm256_unpackhi_epi8(a, b) : _mm256_unpacklo_epi8(a, b);
+    return _mm256_maddubs_epi16(v, _mm256_set1_epi8(1));
+  }
+  [[gnu::always_inline]] static __m256i Out(__m256i mm16, __m256i cross, __m256i corner) {
+    const __m256i five = _mm256_mulhi_epu16(mm16, _mm256_set1_epi16(640));  // (256 MM * 640) >> 16 = 5MM/2
+    return _mm256_sub_epi16(_mm256_sub_epi16(five, _mm256_srli_epi16(cross, 2)), _mm256_srli_epi16(corner, 3));
+  }
+  template <bool High>
+  [[gnu::always_inline]] static void Half(const __m256i s[12], __m256i& y0, __m256i& y1) {
+    const __m256i h0 = Pair<High>(s[0], s[2]), h1 = Pair<High>(s[3], s[5]);
+    const __m256i h2 = Pair<High>(s[6], s[8]), h3 = Pair<High>(s[9], s[11]);
+    const __m256i v0 = Pair<High>(s[1], s[7]), v1 = Pair<High>(s[4], s[10]);
+    const __m256i m0 = High ? Avx2::Up8Hi(s[4]) : Avx2::Up8Lo(s[4]);  // 256 MM
+    const __m256i m1 = High ? Avx2::Up8Hi(s[7]) : Avx2::Up8Lo(s[7]);
+    y0 = Out(m0, _mm256_add_epi16(v0, h1), _mm256_add_epi16(h0, h2));
+    y1 = Out(m1, _mm256_add_epi16(v1, h2), _mm256_add_epi16(h1, h3));
+  }
+  template <int edge>
+  [[gnu::always_inline]] static void At(const unsigned char* const r[4], unsigned char* o0, unsigned char* o1, long long i) {
+    __m256i s[12];
+    for (int k = 0; k < 4; ++k) Samples<edge>(r[k], i, s[3 * k], s[3 * k + 1], s[3 * k + 2]);
+    for (int k = 0; k < 12; ++k) asm("" : "+x"(s[k]));  // one load each (see NeighbourLanes::Row)
+    __m256i a0, a1, b0, b1;
+    Half<false>(s, a0, a1);
+    Half<true>(s, b0, b1);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    Avx2::Store(o0 + i, Avx2::TakeAlpha(alpha, s[4], _mm256_packus_epi16(a0, b0)));
+    Avx2::Store(o1 + i, Avx2::TakeAlpha(alpha, s[7], _mm256_packus_epi16(a1, b1)));
+  }
+  // Rows y and y + 1 whole, as NeighbourLanes::Row does one row (same begin, end and overlaps).
+  static bool Rows(const unsigned char* a, const unsigned char* b, const unsigned char* c, const unsigned char* d,
+                   unsigned char* o0, unsigned char* o1, long long begin, long long end) {
+    if (end - begin < Avx2::kBytes) return false;
+    const unsigned char* const r[4] = {a, b, c, d};
+    At<1>(r, o0, o1, begin - 4);
+    long long i = begin + Avx2::kBytes - 4;
+    for (; i + Avx2::kBytes <= end; i += Avx2::kBytes) At<0>(r, o0, o1, i);
+    if (i < end) At<0>(r, o0, o1, end - Avx2::kBytes);
+    At<2>(r, o0, o1, end + 4 - Avx2::kBytes);
+    return true;
+  }
+};
+
 }  // namespace
 
 MapShiftRowFnAvx2 MapShiftRowAvx2() { return &MapShiftRow; }
+SharpenRowsFnAvx2 SharpenRowsAvx2() { return &SharpenTwoRows::Rows; }
 
 NeighbourRowFnAvx2 NeighbourRowAvx2(int filter) {
   if (filter == kNbSharpen) return &NeighbourLanes<Avx2>::Row<&SharpenPairs>;
@@ -150,6 +212,7 @@ MixRowFnAvx2 MixRowAvx2(int) { return nullptr; }
 FadeSidesFnAvx2 FadeSidesAvx2() { return nullptr; }
 FadeRowsFnAvx2 FadeRowsAvx2() { return nullptr; }
 MapShiftRowFnAvx2 MapShiftRowAvx2() { return nullptr; }
+SharpenRowsFnAvx2 SharpenRowsAvx2() { return nullptr; }
 #endif
 
 }  // namespace terra
