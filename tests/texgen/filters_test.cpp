@@ -245,6 +245,7 @@ TEST(Mozaic, MatchesTheDefinitionForEveryKindOfRepeat) {
 }
 
 // Map2dPShift2 read literally over a noisy map: destination n + 1 from map pixel n, wrapped.
+// The products are formed in 64 bits as the plain loop does.
 TEST(Map2dPShift, MatchesTheDefinitionOverANoisyMap) {
   struct Case {
     const char* name;
@@ -253,7 +254,9 @@ TEST(Map2dPShift, MatchesTheDefinitionOverANoisyMap) {
   };
   const Case cases[] = {{"neutral strengths", 32, 0, 0, 0, 0},      {"defaults", 256, 32, 0, 32, 0},
                         {"strong with offsets", 64, 255, 77, 200, 255}, {"x only", 256, 128, 3, 0, 0},
-                        {"y only", 32, 0, 0, 255, 31}, {"large, rows on threads", 512, 200, 9, 60, 250}};
+                        {"y only", 32, 0, 0, 255, 31}, {"large, rows on threads", 512, 200, 9, 60, 250},
+                        // called directly, past the sliders: negative, and too wide for 32-bit lanes
+                        {"negative", 64, -200, -77, -31, -1000}, {"wide", 64, -(1 << 21), 5, 1 << 21, -(1 << 22)}};
   // Plain and AVX2 (gathering) rows, and at 512 the rows spread over threads or not.
   for (const Case& c : cases)
     for (int lanes : {0, 32})
@@ -269,8 +272,9 @@ TEST(Map2dPShift, MatchesTheDefinitionOverANoisyMap) {
     f.ws->currentStep = 3;
     const std::vector<uint32_t> P = Copy(f, 2);
     std::memcpy(f.Layer(3), P.data(), P.size() * 4);
-    const int32_t p[7] = {1, c.xs, c.xo, c.ys, c.yo};
-    RunCommand(*f.ws, kOpMap2dPShift2, p);
+    int32_t p[7] = {1, c.xs, c.xo, c.ys, c.yo};
+    TextureOpContext context{*f.ws, S, 3, f.Layer(3), f.Layer(2), p, "", ""};
+    Map2dPShift2(context);
     std::vector<uint32_t> want = P;
     const uint32_t* map = f.Layer(1);
     for (int64_t n = 0; n + 1 < int64_t{S} * S; ++n) {
