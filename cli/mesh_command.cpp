@@ -86,7 +86,7 @@ int MeshCommand(const Args& args) {
   auto builder = std::make_unique<MeshBuilder>();
 
   std::string obj = "# terramolder mesh of " + input + ", scene " + std::to_string(scene) + "\n";
-  char line[160];
+  char line[256];  // room for nine 19-digit indices
   long vertices = 0, triangles = 0;
   int objects = 0;
   for (int i = 0; i < count; ++i) {

@@ -147,8 +147,8 @@ TM_SPAN_INLINE B Shuffle8(B bytes, B mask) {
 // packed texel by one shuffle each; the arithmetic on them is ByteToFloat's.
 template <int W, int Shift>
 TM_SPAN_INLINE typename Lanes<W>::F ChannelToFloat(typename Lanes<W>::I p) {
-  typedef typename Lanes<W>::F F;
-  typedef typename Lanes<W>::I I;
+  typedef typename Lanes<W>::F F [[maybe_unused]];
+  typedef typename Lanes<W>::I I [[maybe_unused]];
 #ifdef TM_SPANS_AVX2
   if constexpr (W == 8) {
     typedef char B __attribute__((vector_size(32)));

@@ -59,7 +59,9 @@ TEST(FuzzFixtures, OtherReadersSurviveTheirInputs) {
     HeadlessUi ui;
     Project p = f.View();
     const std::string before = PackText(p);
-    if (ReadPackText(bytes, name, false, p, ui)) EXPECT_EQ(PackText(p), before);
+    if (ReadPackText(bytes, name, false, p, ui)) {
+      EXPECT_EQ(PackText(p), before);
+    }
   }
   for (const auto& [name, bytes] : Fixtures("material_line")) {
     SCOPED_TRACE(name);
