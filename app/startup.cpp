@@ -41,10 +41,8 @@ bool StartUp(Application& app, Ui& ui, const std::string& programFolder) {
   w.readBuffer = PageBlock(Workspace::kReadBufferBytes);
 
   TextureWorkspace& t = *app.textures;
-  t.layerBlock = w.layerStack.data();
-  t.layerBlockBytes = w.layerStack.size();
-  t.scratchBlock = w.scratchBuffer.data();
-  t.scratchBlockBytes = w.scratchBuffer.size();
+  AttachBlocks(t, w.layerStack.data(), w.layerStack.size(), w.scratchBuffer.data(),
+               w.scratchBuffer.size());
   t.fontBitmap = w.fontBitmap.data();
   t.programFolder = w.programFolder;
 

@@ -32,10 +32,7 @@ struct Bench {
   std::unique_ptr<TextureWorkspace> ws = std::make_unique<TextureWorkspace>();
   int size;
   explicit Bench(int s) : size(s) {
-    ws->layerBlock = layers.data();
-    ws->layerBlockBytes = layers.size();
-    ws->scratchBlock = scratch.data();
-    ws->scratchBlockBytes = scratch.size();
+    AttachBlocks(*ws, layers.data(), layers.size(), scratch.data(), scratch.size());
     EmptyAllSlots(*ws);
     ws->currentSize = size;
     ws->currentStep = 3;

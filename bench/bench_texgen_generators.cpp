@@ -25,10 +25,7 @@ struct Bench {
   std::vector<uint8_t> font = std::vector<uint8_t>(kFontBytes, 0x5A);
   std::unique_ptr<TextureWorkspace> ws = std::make_unique<TextureWorkspace>();
   explicit Bench(int size) {
-    ws->layerBlock = layers.data();
-    ws->layerBlockBytes = layers.size();
-    ws->scratchBlock = scratch.data();
-    ws->scratchBlockBytes = scratch.size();
+    AttachBlocks(*ws, layers.data(), layers.size(), scratch.data(), scratch.size());
     ws->fontBitmap = font.data();
     EmptyAllSlots(*ws);
     ws->currentSize = size;

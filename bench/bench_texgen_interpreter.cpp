@@ -19,10 +19,7 @@ struct Bench {
   PageBlock scratch{kScratchBufferBytes};
   std::unique_ptr<TextureWorkspace> ws = std::make_unique<TextureWorkspace>();
   explicit Bench(int size) {
-    ws->layerBlock = layers.data();
-    ws->layerBlockBytes = layers.size();
-    ws->scratchBlock = scratch.data();
-    ws->scratchBlockBytes = scratch.size();
+    AttachBlocks(*ws, layers.data(), layers.size(), scratch.data(), scratch.size());
     EmptyAllSlots(*ws);
     ws->currentSize = size;
     for (int i = 1; i <= kCommands; ++i) ws->slots[0].program[i].operation = kOpEmpty;

@@ -21,10 +21,7 @@ struct FuzzProject {
   PageBlock scratch{kScratchBufferBytes};
 
   FuzzProject() {
-    textures->layerBlock = layers.data();
-    textures->layerBlockBytes = layers.size();
-    textures->scratchBlock = scratch.data();
-    textures->scratchBlockBytes = scratch.size();
+    AttachBlocks(*textures, layers.data(), layers.size(), scratch.data(), scratch.size());
     textures->fontBitmap = font.data();
     EmptyAllSlots(*textures);
   }

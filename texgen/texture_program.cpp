@@ -79,6 +79,14 @@ uint32_t ScratchPixel(const TextureWorkspace& ws, int64_t i) {
   return ScratchBase(ws)[i];
 }
 
+void AttachBlocks(TextureWorkspace& ws, uint8_t* layerBlock, size_t layerBytes, uint8_t* scratchBlock,
+                  size_t scratchBytes) {
+  ws.layerBlock = layerBlock;
+  ws.layerBlockBytes = layerBytes;
+  ws.scratchBlock = scratchBlock;
+  ws.scratchBlockBytes = scratchBytes;
+}
+
 // ---- slots -------------------------------------------------------------------------------------
 
 int SizeIndex(int size) {

@@ -217,6 +217,10 @@ int64_t ScratchPixelsAfterBase(const TextureWorkspace& ws);
 int64_t ScratchPixelsBeforeBase(const TextureWorkspace& ws);
 uint32_t ScratchPixel(const TextureWorkspace& ws, int64_t indexFromBase);
 
+// Hands the workspace its two large blocks (the layer stack and the scratch buffer).
+void AttachBlocks(TextureWorkspace& ws, uint8_t* layerBlock, size_t layerBytes, uint8_t* scratchBlock,
+                  size_t scratchBytes);
+
 // ---- the interpreter -------------------------------------------------------------------------
 void EmptyAllSlots(TextureWorkspace& ws);
 // Index of a size in kTextureSizes, or -1.

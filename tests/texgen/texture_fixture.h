@@ -21,10 +21,7 @@ struct TextureFixture {
   std::unique_ptr<TextureWorkspace> ws = std::make_unique<TextureWorkspace>();
 
   explicit TextureFixture(int size = 256) {
-    ws->layerBlock = layers.data();
-    ws->layerBlockBytes = layers.size();
-    ws->scratchBlock = scratch.data();
-    ws->scratchBlockBytes = scratch.size();
+    AttachBlocks(*ws, layers.data(), layers.size(), scratch.data(), scratch.size());
     if (FILE* f = std::fopen(BinaryPath("bin/micra.wbmp").c_str(), "rb")) {
       std::fread(font.data(), 1, font.size(), f);
       std::fclose(f);
