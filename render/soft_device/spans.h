@@ -183,6 +183,20 @@ TM_SPAN_INLINE void Unpack(typename Lanes<W>::I p, typename Lanes<W>::F* out) {
   out[3] = ChannelToFloat<W, 24>(p);
 }
 
+// One channel of the bilinear filter. A function forced inline rather than a lambda: a lambda
+// the compiler leaves out of line takes the texels through memory.
+template <int W, int Shift>
+TM_SPAN_INLINE typename Lanes<W>::F BilinearChannel(typename Lanes<W>::I p00, typename Lanes<W>::I p10,
+                                                    typename Lanes<W>::I p01, typename Lanes<W>::I p11,
+                                                    typename Lanes<W>::F wx, typename Lanes<W>::F wy) {
+  typedef typename Lanes<W>::F F;
+  const F t00 = ChannelToFloat<W, Shift>(p00), t10 = ChannelToFloat<W, Shift>(p10);
+  const F t01 = ChannelToFloat<W, Shift>(p01), t11 = ChannelToFloat<W, Shift>(p11);
+  F top = t00 + wx * (t10 - t00);
+  F bottom = t01 + wx * (t11 - t01);
+  return top + wy * (bottom - top);
+}
+
 template <int W, bool Linear>
 TM_SPAN_INLINE void Sample(const StageRaster& st, int shift, typename Lanes<W>::F u, typename Lanes<W>::F v,
                            typename Lanes<W>::F* out) {
@@ -200,18 +214,10 @@ TM_SPAN_INLINE void Sample(const StageRaster& st, int shift, typename Lanes<W>::
     const I p00 = Gather<W>(st.texels, (y0 << shift) | x0), p10 = Gather<W>(st.texels, (y0 << shift) | x1);
     const I p01 = Gather<W>(st.texels, (y1 << shift) | x0), p11 = Gather<W>(st.texels, (y1 << shift) | x1);
     // Channel by channel (red, green, blue, alpha), so that only the four texels stay live.
-    auto channel = [&](auto shift) {
-      constexpr int kShift = decltype(shift)::value;
-      const F t00 = ChannelToFloat<W, kShift>(p00), t10 = ChannelToFloat<W, kShift>(p10);
-      const F t01 = ChannelToFloat<W, kShift>(p01), t11 = ChannelToFloat<W, kShift>(p11);
-      F top = t00 + wx * (t10 - t00);
-      F bottom = t01 + wx * (t11 - t01);
-      return top + wy * (bottom - top);
-    };
-    out[0] = channel(std::integral_constant<int, 16>());
-    out[1] = channel(std::integral_constant<int, 8>());
-    out[2] = channel(std::integral_constant<int, 0>());
-    out[3] = channel(std::integral_constant<int, 24>());
+    out[0] = BilinearChannel<W, 16>(p00, p10, p01, p11, wx, wy);
+    out[1] = BilinearChannel<W, 8>(p00, p10, p01, p11, wx, wy);
+    out[2] = BilinearChannel<W, 0>(p00, p10, p01, p11, wx, wy);
+    out[3] = BilinearChannel<W, 24>(p00, p10, p01, p11, wx, wy);
     return;
   }
   const I x = SafeFloor<W>(u * s, &fu) & mask, y = SafeFloor<W>(v * s, &fv) & mask;
