@@ -224,6 +224,63 @@ TM_SPAN_INLINE void Sample(const StageRaster& st, int shift, typename Lanes<W>::
   Unpack<W>(Gather<W>(st.texels, (y << shift) | x), out);
 }
 
+// What a span function reads of the state: from the draw state at run time (AnyState), or fixed at
+// compile time for the states drawn most (CommonState), where the dead branches, and the values
+// they would keep live in registers, go away. Both give the same operations for the same state.
+struct AnyState {
+  static bool ZEnable(const RasterState& rs) { return rs.zEnable; }
+  static bool ZWrite(const RasterState& rs) { return rs.zWrite; }
+  static uint32_t ZFunc(const RasterState& rs) { return rs.zFunc; }
+  static bool AlphaTest(const RasterState& rs) { return rs.alphaTest; }
+  static bool Blend(const RasterState& rs) { return rs.blend; }
+  static uint32_t BlendOp(const RasterState& rs) { return rs.blendOp; }
+  static uint32_t SrcBlend(const RasterState& rs) { return rs.srcBlend; }
+  static uint32_t DestBlend(const RasterState& rs) { return rs.destBlend; }
+  static bool Specular(const RasterState& rs) { return rs.specular; }
+  static bool Fog(const RasterState& rs) { return rs.fog; }
+  static bool Flat(const RasterState& rs) { return rs.flat; }
+  static bool Sample(const SpanPlan& p) { return p.sample; }
+  static uint32_t ColorOp(const SpanPlan& p) { return p.colorOp; }
+  static uint32_t AlphaOp(const SpanPlan& p) { return p.alphaOp; }
+  static int ColorSrc(const SpanPlan& p, int i) { return p.colorSrc[i]; }
+  static int AlphaSrc(const SpanPlan& p, int i) { return p.alphaSrc[i]; }
+};
+
+// A textured stage modulating the Gouraud-shaded diffuse colour, alpha from the texture, depth
+// tested less-or-equal, no fog or alpha test; blending (if on) adds by source alpha: lit textured
+// meshes, and blended textured layers such as the fill benchmark's.
+template <bool kBlend, bool kZWrite, bool kSpecular>
+struct CommonState {
+  static constexpr bool ZEnable(const RasterState&) { return true; }
+  static constexpr bool ZWrite(const RasterState&) { return kZWrite; }
+  static constexpr uint32_t ZFunc(const RasterState&) { return kCmpLessEqual; }
+  static constexpr bool AlphaTest(const RasterState&) { return false; }
+  static constexpr bool Blend(const RasterState&) { return kBlend; }
+  static constexpr uint32_t BlendOp(const RasterState&) { return kBlendOpAdd; }
+  static constexpr uint32_t SrcBlend(const RasterState&) { return kBlendSrcAlpha; }
+  static constexpr uint32_t DestBlend(const RasterState&) { return kBlendInvSrcAlpha; }
+  static constexpr bool Specular(const RasterState&) { return kSpecular; }
+  static constexpr bool Fog(const RasterState&) { return false; }
+  static constexpr bool Flat(const RasterState&) { return false; }
+  static constexpr bool Sample(const SpanPlan&) { return true; }
+  static constexpr uint32_t ColorOp(const SpanPlan&) { return kTopModulate; }
+  static constexpr uint32_t AlphaOp(const SpanPlan&) { return kTopSelectArg1; }
+  static constexpr int ColorSrc(const SpanPlan&, int i) { return i == 0 ? 1 : 0; }
+  static constexpr int AlphaSrc(const SpanPlan&, int) { return 1; }
+};
+
+// Whether rs is one of the CommonState states; its index (blend, depth write, specular) in *kind.
+inline bool IsCommonState(const RasterState& rs, int* kind) {
+  const SpanPlan& p = rs.span;
+  if (!rs.zEnable || rs.zFunc != kCmpLessEqual || rs.alphaTest || rs.fog || rs.flat) return false;
+  if (rs.blend && (rs.blendOp != kBlendOpAdd || rs.srcBlend != kBlendSrcAlpha || rs.destBlend != kBlendInvSrcAlpha))
+    return false;
+  if (!p.sample || p.colorOp != kTopModulate || p.colorSrc[0] != 1 || p.colorSrc[1] != 0) return false;
+  if (p.alphaOp != kTopSelectArg1 || p.alphaSrc[0] != 1) return false;
+  *kind = (rs.blend ? 4 : 0) | (rs.zWrite ? 2 : 0) | (rs.specular ? 1 : 0);
+  return true;
+}
+
 template <int W>
 TM_SPAN_INLINE void BlendFactor(uint32_t f, const typename Lanes<W>::F* src, const typename Lanes<W>::F* dst,
                                 typename Lanes<W>::F* out) {
@@ -248,17 +305,17 @@ TM_SPAN_INLINE typename Lanes<W>::I Pack(const typename Lanes<W>::I* b) {
   return (b[3] << 24) | (b[0] << 16) | (b[1] << 8) | b[2];
 }
 
-template <int W>
+template <int W, class S>
 TM_SPAN_INLINE typename Lanes<W>::I Combine(const RasterState& rs, const typename Lanes<W>::F* colour,
                                             typename Lanes<W>::I old) {
   typedef typename Lanes<W>::F F;
   typename Lanes<W>::I b[4];
   for (int c = 0; c < 4; ++c) b[c] = ToByte<W>(colour[c]);
-  if (!rs.blend) return Pack<W>(b);
+  if (!S::Blend(rs)) return Pack<W>(b);
   F src[4], dst[4], r[4], sf[4], df[4];
   for (int c = 0; c < 4; ++c) src[c] = ByteToFloat<W>(b[c]);
   Unpack<W>(old, dst);
-  switch (rs.blendOp) {
+  switch (S::BlendOp(rs)) {
     case kBlendOpMin:
       for (int c = 0; c < 4; ++c) r[c] = dst[c] < src[c] ? dst[c] : src[c];  // std::min(src, dst)
       break;
@@ -266,18 +323,18 @@ TM_SPAN_INLINE typename Lanes<W>::I Combine(const RasterState& rs, const typenam
       for (int c = 0; c < 4; ++c) r[c] = src[c] < dst[c] ? dst[c] : src[c];  // std::max(src, dst)
       break;
     case kBlendOpSubtract:
-      BlendFactor<W>(rs.srcBlend, src, dst, sf);
-      BlendFactor<W>(rs.destBlend, src, dst, df);
+      BlendFactor<W>(S::SrcBlend(rs), src, dst, sf);
+      BlendFactor<W>(S::DestBlend(rs), src, dst, df);
       for (int c = 0; c < 4; ++c) r[c] = src[c] * sf[c] - dst[c] * df[c];
       break;
     case kBlendOpRevSubtract:
-      BlendFactor<W>(rs.srcBlend, src, dst, sf);
-      BlendFactor<W>(rs.destBlend, src, dst, df);
+      BlendFactor<W>(S::SrcBlend(rs), src, dst, sf);
+      BlendFactor<W>(S::DestBlend(rs), src, dst, df);
       for (int c = 0; c < 4; ++c) r[c] = dst[c] * df[c] - src[c] * sf[c];
       break;
     default:
-      BlendFactor<W>(rs.srcBlend, src, dst, sf);
-      BlendFactor<W>(rs.destBlend, src, dst, df);
+      BlendFactor<W>(S::SrcBlend(rs), src, dst, sf);
+      BlendFactor<W>(S::DestBlend(rs), src, dst, df);
       for (int c = 0; c < 4; ++c) r[c] = src[c] * sf[c] + dst[c] * df[c];
       break;
   }
@@ -309,7 +366,7 @@ TM_SPAN_INLINE typename Lanes<W>::I AlphaPass(uint32_t func, typename Lanes<W>::
 // The pixels first .. last of one row that fall in the W pixels from px; the group lies inside
 // the tile when `whole`, so it is loaded and stored whole (the lanes outside the span write back
 // what they read, on the tile's own thread), else lane by lane.
-template <int W, bool Linear>
+template <int W, bool Linear, class S>
 TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, uint32_t* cp, float* dp, int px, int first,
                          int last, bool whole, float fy, const typename Lanes<W>::F* flatColour) {
   typedef typename Lanes<W>::F F;
@@ -333,8 +390,8 @@ TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, uint32_t* c
   I live = (lane >= SplatI<W>(lo)) & (lane <= SplatI<W>(hi));
   const F fx = __builtin_convertvector(lane + SplatI<W>(px), F) - Splat<W>(tri.fx0);
   const F z = Splat<W>(tri.z[0]) + Splat<W>(tri.z[1]) * fx + Splat<W>(tri.z[2] * fy);
-  if (rs.zEnable) {
-    switch (rs.zFunc) {
+  if (S::ZEnable(rs)) {
+    switch (S::ZFunc(rs)) {
       case kCmpNever: live &= SplatI<W>(0); break;
       case kCmpLess: live &= z < depth; break;
       case kCmpEqual: live &= z == depth; break;
@@ -352,42 +409,42 @@ TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, uint32_t* c
     return (Splat<W>(p[0]) + Splat<W>(p[1]) * fx + Splat<W>(p[2] * fy)) * w;
   };
   F diffuse[4], specular[3];
-  if (rs.flat) {
+  if (S::Flat(rs)) {
     for (int c = 0; c < 4; ++c) diffuse[c] = flatColour[c];
     for (int c = 0; c < 3; ++c) specular[c] = flatColour[4 + c];
   } else {
     for (int c = 0; c < 4; ++c) diffuse[c] = Clamp01<W>(attr(kR + c));
-    if (rs.specular)
+    if (S::Specular(rs))
       for (int c = 0; c < 3; ++c) specular[c] = Clamp01<W>(attr(kSR + c));
   }
   F texture[4] = {Splat<W>(1), Splat<W>(1), Splat<W>(1), Splat<W>(1)};
-  if (plan.sample) Sample<W, Linear>(rs.stages[0], plan.sizeShift, attr(kU0), attr(kV0), texture);
+  if (S::Sample(plan)) Sample<W, Linear>(rs.stages[0], plan.sizeShift, attr(kU0), attr(kV0), texture);
   F current[4];
   // The stage's arguments: the diffuse colour (CURRENT is the diffuse colour in stage 0), the
   // texture, or white.
   const F white[4] = {Splat<W>(1), Splat<W>(1), Splat<W>(1), Splat<W>(1)};
   const F* sources[3] = {diffuse, texture, white};
-  current[3] = plan.alphaOp == kTopDisable
-                   ? diffuse[3]
-                   : Operate<W>(plan.alphaOp, sources[plan.alphaSrc[0]][3], sources[plan.alphaSrc[1]][3]);
-  const F* a1 = sources[plan.colorSrc[0]];
-  const F* a2 = sources[plan.colorSrc[1]];
-  for (int c = 0; c < 3; ++c) current[c] = Operate<W>(plan.colorOp, a1[c], a2[c]);
-  if (rs.specular)
+  current[3] = S::AlphaOp(plan) == kTopDisable ? diffuse[3]
+                                               : Operate<W>(S::AlphaOp(plan), sources[S::AlphaSrc(plan, 0)][3],
+                                                            sources[S::AlphaSrc(plan, 1)][3]);
+  const F* a1 = sources[S::ColorSrc(plan, 0)];
+  const F* a2 = sources[S::ColorSrc(plan, 1)];
+  for (int c = 0; c < 3; ++c) current[c] = Operate<W>(S::ColorOp(plan), a1[c], a2[c]);
+  if (S::Specular(rs))
     for (int c = 0; c < 3; ++c) current[c] = Clamp01<W>(current[c] + specular[c]);
-  if (rs.fog) {
+  if (S::Fog(rs)) {
     const F f = Clamp01<W>(attr(kFog)), one = Splat<W>(1);
     for (int c = 0; c < 3; ++c) current[c] = f * current[c] + (one - f) * Splat<W>(rs.fogColor[c]);
   }
-  if (rs.alphaTest) live &= AlphaPass<W>(rs.alphaFunc, ToByte<W>(current[3]), static_cast<int32_t>(rs.alphaRef));
-  const I colour = live ? Combine<W>(rs, current, old) : old;
-  if (rs.zEnable && rs.zWrite) depth = live ? z : depth;
+  if (S::AlphaTest(rs)) live &= AlphaPass<W>(rs.alphaFunc, ToByte<W>(current[3]), static_cast<int32_t>(rs.alphaRef));
+  const I colour = live ? Combine<W, S>(rs, current, old) : old;
+  if (S::ZEnable(rs) && S::ZWrite(rs)) depth = live ? z : depth;
   if (whole) {
-    if (rs.zEnable && rs.zWrite) std::memcpy(dp, &depth, sizeof depth);
+    if (S::ZEnable(rs) && S::ZWrite(rs)) std::memcpy(dp, &depth, sizeof depth);
     std::memcpy(cp, &colour, sizeof colour);
   } else {
     for (int i = lo; i <= hi; ++i) {
-      if (rs.zEnable && rs.zWrite) dp[i] = depth[i];
+      if (S::ZEnable(rs) && S::ZWrite(rs)) dp[i] = depth[i];
       cp[i] = static_cast<uint32_t>(colour[i]);
     }
   }
@@ -395,7 +452,7 @@ TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, uint32_t* c
 
 constexpr int kWalkWidth = 12;
 
-template <int W, bool Linear>
+template <int W, bool Linear, class S>
 TM_SPAN_INLINE void Triangle(const RasterState& rs, const SetupTri& tri, const TileTarget& t) {
   typedef typename Lanes<W>::F F;
   const int x0 = tri.minX > t.x0 ? tri.minX : t.x0, x1 = tri.maxX < t.x1 - 1 ? tri.maxX : t.x1 - 1;
@@ -411,7 +468,7 @@ TM_SPAN_INLINE void Triangle(const RasterState& rs, const SetupTri& tri, const T
              tri.bias[i];
   }
   F flatColour[7];
-  if (rs.flat) {
+  if (S::Flat(rs)) {
     for (int c = 0; c < 4; ++c) flatColour[c] = Clamp01<W>(Splat<W>(tri.flat[kR + c]));
     for (int c = 0; c < 3; ++c) flatColour[4 + c] = Clamp01<W>(Splat<W>(tri.flat[kSR + c]));
   }
@@ -460,7 +517,7 @@ TM_SPAN_INLINE void Triangle(const RasterState& rs, const SetupTri& tri, const T
     // reaches into another tile, except at a right border that is not a multiple of W.
     for (int px = first & ~(W - 1); px <= last; px += W) {
       const int lo = px > first ? px : first, hi = px + W - 1 < last ? px + W - 1 : last;
-      Span<W, Linear>(rs, tri, t.colour + base + px, t.depth + base + px, px, lo, hi, px + W <= t.x1, fy,
+      Span<W, Linear, S>(rs, tri, t.colour + base + px, t.depth + base + px, px, lo, hi, px + W <= t.x1, fy,
                       flatColour);
     }
   }
@@ -469,10 +526,18 @@ TM_SPAN_INLINE void Triangle(const RasterState& rs, const SetupTri& tri, const T
 template <int W>
 TM_SPAN_INLINE void DrawTriangleSpans(const RasterState& rs, const SetupTri& tri, const TileTarget& t) {
   const bool linear = tri.filter[0] == kFilterLinear || tri.filter[0] == kFilterAnisotropic;
-  if (linear) {
-    Triangle<W, true>(rs, tri, t);
-  } else {
-    Triangle<W, false>(rs, tri, t);
+  int kind = 0;
+  if (!IsCommonState(rs, &kind)) {
+    if (linear) Triangle<W, true, AnyState>(rs, tri, t);
+    else Triangle<W, false, AnyState>(rs, tri, t);
+    return;
+  }
+  switch (kind * 2 + (linear ? 1 : 0)) {
+#define TM_COMMON(k)                                                                               \
+  case 2 * k: Triangle<W, false, CommonState<(k & 4) != 0, (k & 2) != 0, (k & 1) != 0>>(rs, tri, t); return; \
+  case 2 * k + 1: Triangle<W, true, CommonState<(k & 4) != 0, (k & 2) != 0, (k & 1) != 0>>(rs, tri, t); return;
+    TM_COMMON(0) TM_COMMON(1) TM_COMMON(2) TM_COMMON(3) TM_COMMON(4) TM_COMMON(5) TM_COMMON(6) TM_COMMON(7)
+#undef TM_COMMON
   }
 }
 
