@@ -310,34 +310,42 @@ TM_SPAN_INLINE typename Lanes<W>::I Combine(const RasterState& rs, const typenam
                                             typename Lanes<W>::I old) {
   typedef typename Lanes<W>::F F;
   typename Lanes<W>::I b[4];
+  #pragma GCC unroll 4
   for (int c = 0; c < 4; ++c) b[c] = ToByte<W>(colour[c]);
   if (!S::Blend(rs)) return Pack<W>(b);
   F src[4], dst[4], r[4], sf[4], df[4];
+  #pragma GCC unroll 4
   for (int c = 0; c < 4; ++c) src[c] = ByteToFloat<W>(b[c]);
   Unpack<W>(old, dst);
   switch (S::BlendOp(rs)) {
     case kBlendOpMin:
+      #pragma GCC unroll 4
       for (int c = 0; c < 4; ++c) r[c] = dst[c] < src[c] ? dst[c] : src[c];  // std::min(src, dst)
       break;
     case kBlendOpMax:
+      #pragma GCC unroll 4
       for (int c = 0; c < 4; ++c) r[c] = src[c] < dst[c] ? dst[c] : src[c];  // std::max(src, dst)
       break;
     case kBlendOpSubtract:
       BlendFactor<W>(S::SrcBlend(rs), src, dst, sf);
       BlendFactor<W>(S::DestBlend(rs), src, dst, df);
+      #pragma GCC unroll 4
       for (int c = 0; c < 4; ++c) r[c] = src[c] * sf[c] - dst[c] * df[c];
       break;
     case kBlendOpRevSubtract:
       BlendFactor<W>(S::SrcBlend(rs), src, dst, sf);
       BlendFactor<W>(S::DestBlend(rs), src, dst, df);
+      #pragma GCC unroll 4
       for (int c = 0; c < 4; ++c) r[c] = dst[c] * df[c] - src[c] * sf[c];
       break;
     default:
       BlendFactor<W>(S::SrcBlend(rs), src, dst, sf);
       BlendFactor<W>(S::DestBlend(rs), src, dst, df);
+      #pragma GCC unroll 4
       for (int c = 0; c < 4; ++c) r[c] = src[c] * sf[c] + dst[c] * df[c];
       break;
   }
+  #pragma GCC unroll 4
   for (int c = 0; c < 4; ++c) b[c] = ToByte<W>(r[c]);
   return Pack<W>(b);
 }
@@ -408,13 +416,17 @@ TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, uint32_t* c
     const float* p = tri.plane[a];
     return (Splat<W>(p[0]) + Splat<W>(p[1]) * fx + Splat<W>(p[2] * fy)) * w;
   };
-  F diffuse[4], specular[3];
+  F diffuse[4], specular[3] = {};  // specular read only when on
   if (S::Flat(rs)) {
+    #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) diffuse[c] = flatColour[c];
+    #pragma GCC unroll 4
     for (int c = 0; c < 3; ++c) specular[c] = flatColour[4 + c];
   } else {
+    #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) diffuse[c] = Clamp01<W>(attr(kR + c));
     if (S::Specular(rs))
+      #pragma GCC unroll 4
       for (int c = 0; c < 3; ++c) specular[c] = Clamp01<W>(attr(kSR + c));
   }
   F texture[4] = {Splat<W>(1), Splat<W>(1), Splat<W>(1), Splat<W>(1)};
@@ -429,11 +441,14 @@ TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, uint32_t* c
                                                             sources[S::AlphaSrc(plan, 1)][3]);
   const F* a1 = sources[S::ColorSrc(plan, 0)];
   const F* a2 = sources[S::ColorSrc(plan, 1)];
+  #pragma GCC unroll 4
   for (int c = 0; c < 3; ++c) current[c] = Operate<W>(S::ColorOp(plan), a1[c], a2[c]);
   if (S::Specular(rs))
+    #pragma GCC unroll 4
     for (int c = 0; c < 3; ++c) current[c] = Clamp01<W>(current[c] + specular[c]);
   if (S::Fog(rs)) {
     const F f = Clamp01<W>(attr(kFog)), one = Splat<W>(1);
+    #pragma GCC unroll 4
     for (int c = 0; c < 3; ++c) current[c] = f * current[c] + (one - f) * Splat<W>(rs.fogColor[c]);
   }
   if (S::AlphaTest(rs)) live &= AlphaPass<W>(rs.alphaFunc, ToByte<W>(current[3]), static_cast<int32_t>(rs.alphaRef));
@@ -467,9 +482,11 @@ TM_SPAN_INLINE void Triangle(const RasterState& rs, const SetupTri& tri, const T
     row[i] = dx * (static_cast<int64_t>(y0) * 256 - tri.y[i]) - dy * (static_cast<int64_t>(x0) * 256 - tri.x[i]) +
              tri.bias[i];
   }
-  F flatColour[7];
+  F flatColour[7] = {};  // read only when flat; zeroed so that no path sees it unset
   if (S::Flat(rs)) {
+    #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) flatColour[c] = Clamp01<W>(Splat<W>(tri.flat[kR + c]));
+    #pragma GCC unroll 4
     for (int c = 0; c < 3; ++c) flatColour[4 + c] = Clamp01<W>(Splat<W>(tri.flat[kSR + c]));
   }
   for (int py = y0; py <= y1; ++py, row[0] += ey[0], row[1] += ey[1], row[2] += ey[2]) {
