@@ -134,6 +134,42 @@ TM_SPAN_INLINE typename Lanes<W>::I Gather(const uint32_t* texels, typename Lane
   return r;
 }
 
+// The two horizontal neighbours of a bilinear footprint side by side in memory, fetched as one
+// 64-bit element: half the gathered elements, which on processors with slow gathers is most of
+// the sampling's cost. Only where no lane wraps to the row's start (`wraps`), else false and the
+// caller gathers texel by texel. Same texels either way.
+template <int W>
+TM_SPAN_INLINE bool GatherPairs([[maybe_unused]] const uint32_t* texels, [[maybe_unused]] typename Lanes<W>::I top,
+                                [[maybe_unused]] typename Lanes<W>::I bottom,
+                                [[maybe_unused]] typename Lanes<W>::I wraps, [[maybe_unused]] typename Lanes<W>::I* p00,
+                                [[maybe_unused]] typename Lanes<W>::I* p10, [[maybe_unused]] typename Lanes<W>::I* p01,
+                                [[maybe_unused]] typename Lanes<W>::I* p11) {
+#ifdef TM_SPANS_AVX2
+  if constexpr (W == 8) {
+    if (Any<W>(wraps)) return false;
+    const long long* base = reinterpret_cast<const long long*>(texels);
+    auto row = [](const long long* b, __m256i index, __m256i* left, __m256i* right) __attribute__((always_inline)) {
+      const __m256i lo = _mm256_i32gather_epi64(b, _mm256_castsi256_si128(index), 4);
+      const __m256i hi = _mm256_i32gather_epi64(b, _mm256_extracti128_si256(index, 1), 4);
+      // Dwords even (left texels) and odd (right), in lane order 0 1 4 5 2 3 6 7 before the permute.
+      const __m256 l = _mm256_shuffle_ps(_mm256_castsi256_ps(lo), _mm256_castsi256_ps(hi), 0x88);
+      const __m256 r = _mm256_shuffle_ps(_mm256_castsi256_ps(lo), _mm256_castsi256_ps(hi), 0xDD);
+      *left = _mm256_permute4x64_epi64(_mm256_castps_si256(l), 0xD8);
+      *right = _mm256_permute4x64_epi64(_mm256_castps_si256(r), 0xD8);
+    };
+    __m256i a, b, c, d;
+    row(base, reinterpret_cast<__m256i>(top), &a, &b);
+    row(base, reinterpret_cast<__m256i>(bottom), &c, &d);
+    *p00 = reinterpret_cast<typename Lanes<W>::I>(a);
+    *p10 = reinterpret_cast<typename Lanes<W>::I>(b);
+    *p01 = reinterpret_cast<typename Lanes<W>::I>(c);
+    *p11 = reinterpret_cast<typename Lanes<W>::I>(d);
+    return true;
+  }
+#endif
+  return false;
+}
+
 #ifdef TM_SPANS_AVX2
 // Bytes picked within each 16-byte half, an index with the top bit set giving a zero (vpshufb).
 template <typename B>
@@ -211,8 +247,13 @@ TM_SPAN_INLINE void Sample(const StageRaster& st, int shift, typename Lanes<W>::
     const I x1 = (x0 + SplatI<W>(1)) & mask, y1 = (y0 + SplatI<W>(1)) & mask;
     x0 &= mask;
     y0 &= mask;
-    const I p00 = Gather<W>(st.texels, (y0 << shift) | x0), p10 = Gather<W>(st.texels, (y0 << shift) | x1);
-    const I p01 = Gather<W>(st.texels, (y1 << shift) | x0), p11 = Gather<W>(st.texels, (y1 << shift) | x1);
+    I p00, p10, p01, p11;
+    if (!GatherPairs<W>(st.texels, (y0 << shift) | x0, (y1 << shift) | x0, x0 == mask, &p00, &p10, &p01, &p11)) {
+      p00 = Gather<W>(st.texels, (y0 << shift) | x0);
+      p10 = Gather<W>(st.texels, (y0 << shift) | x1);
+      p01 = Gather<W>(st.texels, (y1 << shift) | x0);
+      p11 = Gather<W>(st.texels, (y1 << shift) | x1);
+    }
     // Channel by channel (red, green, blue, alpha), so that only the four texels stay live.
     out[0] = BilinearChannel<W, 16>(p00, p10, p01, p11, wx, wy);
     out[1] = BilinearChannel<W, 8>(p00, p10, p01, p11, wx, wy);
