@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -202,8 +202,8 @@ struct SharpenTwoRows {
 // below are offered to NeighbourLanes::Median byte by byte as before, a pixel's neighbours 3
 // bytes either side; 32 colour bytes a vector in place of 24. Each byte meets exactly the nine
 // samples of the unpacked rows, in the same order, so the bytes are the same; the result is
-// spread back to four bytes a pixel with the row's own alpha. A packed row serves the three
-// output rows it neighbours and is packed once, two rows ahead (a ring of four).
+// spread back to four bytes a pixel with the row's own alpha. A packed row is used by the three
+// output rows it neighbours and packed once (a ring of three).
 struct MedianPacked {
   using V = __m256i;
   static long long Stride(long long S) { return (3 * S + 96 + 31) & ~31LL; }
@@ -224,9 +224,12 @@ struct MedianPacked {
     }
   }
   // Bytes 3 .. 3 + 3S of o from the packed rows u, m, d; the last vector overlaps the one before.
+  // next: the pixels packed after this row, fetched ahead meanwhile (a row's packing otherwise
+  // waits on memory from 512^2 on, with nothing to overlap it).
   static void Row(const unsigned char* u, const unsigned char* m, const unsigned char* d, unsigned char* o,
-                  long long S) {
+                  long long S, const unsigned char* next) {
     auto at = [&](long long j) {
+      _mm_prefetch(reinterpret_cast<const char*>(next + j + j / 3), _MM_HINT_T0);
       V v[9] = {Avx2::Load(u + j - 3), Avx2::Load(u + j), Avx2::Load(u + j + 3),
                 Avx2::Load(m + j - 3), Avx2::Load(m + j), Avx2::Load(m + j + 3),
                 Avx2::Load(d + j - 3), Avx2::Load(d + j), Avx2::Load(d + j + 3)};
@@ -252,25 +255,23 @@ struct MedianPacked {
       dst[x] = (src[x] & 0xFF000000u) | o[3 + 3 * x] | (unsigned{o[4 + 3 * x]} << 8) | (unsigned{o[5 + 3 * x]} << 16);
   }
   // The whole layer (S >= 16, P and L apart). With scratch null, returns the scratch bytes it
-  // needs and does nothing. Each packed row is read a row's work after it was written, and each
-  // output row spread a row's work after it was formed: a load that spans two stores still in
-  // flight waits for them to retire, and these loads are all misaligned to the stores.
+  // needs and does nothing.
   static long long Layer(const unsigned* P, unsigned* L, long long S, unsigned char* scratch) {
     const long long stride = Stride(S);
-    if (!scratch) return 6 * stride;
-    unsigned char* ring[4] = {scratch, scratch + stride, scratch + 2 * stride, scratch + 3 * stride};
-    unsigned char* out[2] = {scratch + 4 * stride, scratch + 5 * stride};
+    if (!scratch) return 4 * stride;
+    unsigned char* ring[3] = {scratch, scratch + stride, scratch + 2 * stride};
+    unsigned char* o = scratch + 3 * stride;
     Pack(P, ring[0], S);
     Pack(P + S, ring[1], S);
     for (long long y = 0; y < S; ++y) {
-      if (y + 2 < S) Pack(P + (y + 2) * S, ring[(y + 2) % 4], S);
-      const unsigned char* u = ring[(y > 0 ? y - 1 : 0) % 4];
-      const unsigned char* d = ring[(y + 1 < S ? y + 1 : S - 1) % 4];
-      Row(u, ring[y % 4], d, out[y % 2], S);
-      if (y > 0) Unpack(out[(y - 1) % 2], P + (y - 1) * S, L + (y - 1) * S, S);
+      if (y >= 1 && y + 1 < S) Pack(P + (y + 1) * S, ring[(y + 1) % 3], S);
+      const unsigned char* u = ring[(y > 0 ? y - 1 : 0) % 3];
+      const unsigned char* d = ring[(y + 1 < S ? y + 1 : S - 1) % 3];
+      const long long ahead = y + 2 < S ? y + 2 : S - 1;
+      Row(u, ring[y % 3], d, o, S, reinterpret_cast<const unsigned char*>(P + ahead * S));
+      Unpack(o, P + y * S, L + y * S, S);
     }
-    Unpack(out[(S - 1) % 2], P + (S - 1) * S, L + (S - 1) * S, S);
-    return 6 * stride;
+    return 4 * stride;
   }
 };
 
