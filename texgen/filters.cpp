@@ -648,11 +648,6 @@ using SharpenRowsFn = bool (*)(const unsigned char*, const unsigned char*, const
                                const unsigned char*, unsigned char*, unsigned char*, long long, long long);
 SharpenRowsFn SharpenRowsAvx2();
 
-// Median's AVX2 form on packed colour bytes (filters_avx2.cpp), the whole layer (S >= 16): with
-// scratch null it returns the scratch bytes it needs. Null where that file was built without AVX2.
-using MedianLayerFn = long long (*)(const unsigned*, unsigned*, long long, unsigned char*);
-MedianLayerFn MedianLayerAvx2();
-
 namespace {
 
 std::atomic<int> laneLimit{32};
@@ -776,13 +771,6 @@ void Neighbourhood(TextureOpContext& c) {
   // Sharpen under AVX2 takes rows two at a time where it can; any row it leaves goes below.
   static const SharpenRowsFn sharpenRows = Filter == kNbSharpen && HasAvx2() ? SharpenRowsAvx2() : nullptr;
   const SharpenRowsFn twoRows = FilterLanes() >= 32 ? sharpenRows : nullptr;
-  static const MedianLayerFn medianLayer = Filter == kNbMedian && HasAvx2() ? MedianLayerAvx2() : nullptr;
-  if (medianLayer && FilterLanes() >= 32 && S >= 16) {
-    thread_local std::vector<unsigned char> scratch;
-    scratch.resize(static_cast<size_t>(medianLayer(P, L, S, nullptr)));
-    medianLayer(P, L, S, scratch.data());
-    return;
-  }
   for (int y = 0; y < S; ++y) {
     if (twoRows && y + 1 < S) {
       const uint8_t* a = reinterpret_cast<const uint8_t*>(P + int64_t{std::max(y - 1, 0)} * S);

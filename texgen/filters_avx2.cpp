@@ -17,7 +17,6 @@ using SharpenRowsFnAvx2 = bool (*)(const unsigned char*, const unsigned char*, c
                                    const unsigned char*, unsigned char*, unsigned char*, long long, long long);
 using MapShiftRowFnAvx2 = long long (*)(const unsigned*, const unsigned*, unsigned*, long long, long long,
                                         long long, const int*);
-using MedianLayerFnAvx2 = long long (*)(const unsigned*, unsigned*, long long, unsigned char*);
 
 #if defined(__AVX2__)
 namespace {
@@ -195,91 +194,10 @@ struct SharpenTwoRows {
   }
 };
 
-
-// Median on the colour bytes alone. Alpha is copied, so the cascade need not run on it: each row
-// is packed once into three bytes a pixel, with its end pixels repeated one place beyond either
-// end (the clamped borders, so every pixel is an inner one here), and the rows above, at and
-// below are offered to NeighbourLanes::Median byte by byte as before, a pixel's neighbours 3
-// bytes either side; 32 colour bytes a vector in place of 24. Each byte meets exactly the nine
-// samples of the unpacked rows, in the same order, so the bytes are the same; the result is
-// spread back to four bytes a pixel with the row's own alpha. A packed row is used by the three
-// output rows it neighbours and packed once (a ring of three).
-struct MedianPacked {
-  using V = __m256i;
-  static long long Stride(long long S) { return (3 * S + 96 + 31) & ~31LL; }
-  // Pixels to bytes 3 + 3x..; each 32-byte store runs 8 bytes past the 24 it fills, into the
-  // next store's place (or the padding, after the last).
-  static void Pack(const unsigned* row, unsigned char* b, long long S) {
-    const V take = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                    0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const V join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
-    long long x = 0;
-    for (; x + 8 <= S; x += 8)
-      Avx2::Store(b + 3 + 3 * x, _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Avx2::Load(row + x), take), join));
-    for (; x < S; ++x)
-      for (int k = 0; k < 3; ++k) b[3 + 3 * x + k] = static_cast<unsigned char>(row[x] >> (8 * k));
-    for (int k = 0; k < 3; ++k) {
-      b[k] = b[3 + k];
-      b[3 + 3 * S + k] = b[3 * S + k];
-    }
-  }
-  // Bytes 3 .. 3 + 3S of o from the packed rows u, m, d; the last vector overlaps the one before.
-  // next: the pixels packed after this row, fetched ahead meanwhile (a row's packing otherwise
-  // waits on memory from 512^2 on, with nothing to overlap it).
-  static void Row(const unsigned char* u, const unsigned char* m, const unsigned char* d, unsigned char* o,
-                  long long S, const unsigned char* next) {
-    auto at = [&](long long j) {
-      _mm_prefetch(reinterpret_cast<const char*>(next + j + j / 3), _MM_HINT_T0);
-      V v[9] = {Avx2::Load(u + j - 3), Avx2::Load(u + j), Avx2::Load(u + j + 3),
-                Avx2::Load(m + j - 3), Avx2::Load(m + j), Avx2::Load(m + j + 3),
-                Avx2::Load(d + j - 3), Avx2::Load(d + j), Avx2::Load(d + j + 3)};
-      for (int k = 0; k < 9; ++k) asm("" : "+x"(v[k]));  // one load each (see NeighbourLanes::Row)
-      Avx2::Store(o + j, NeighbourLanes<Avx2>::Median(v));
-    };
-    const long long end = 3 + 3 * S;
-    long long j = 3;
-    for (; j + Avx2::kBytes <= end; j += Avx2::kBytes) at(j);
-    if (j < end) at(end - Avx2::kBytes);
-  }
-  static void Unpack(const unsigned char* o, const unsigned* src, unsigned* dst, long long S) {
-    const V spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
-                                      0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const V alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const V part = _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5);
-    long long x = 0;
-    for (; x + 8 <= S; x += 8) {
-      const V v = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(Avx2::Load(o + 3 + 3 * x), part), spread);
-      Avx2::Store(dst + x, _mm256_or_si256(v, _mm256_and_si256(alpha, Avx2::Load(src + x))));
-    }
-    for (; x < S; ++x)
-      dst[x] = (src[x] & 0xFF000000u) | o[3 + 3 * x] | (unsigned{o[4 + 3 * x]} << 8) | (unsigned{o[5 + 3 * x]} << 16);
-  }
-  // The whole layer (S >= 16, P and L apart). With scratch null, returns the scratch bytes it
-  // needs and does nothing.
-  static long long Layer(const unsigned* P, unsigned* L, long long S, unsigned char* scratch) {
-    const long long stride = Stride(S);
-    if (!scratch) return 4 * stride;
-    unsigned char* ring[3] = {scratch, scratch + stride, scratch + 2 * stride};
-    unsigned char* o = scratch + 3 * stride;
-    Pack(P, ring[0], S);
-    Pack(P + S, ring[1], S);
-    for (long long y = 0; y < S; ++y) {
-      if (y >= 1 && y + 1 < S) Pack(P + (y + 1) * S, ring[(y + 1) % 3], S);
-      const unsigned char* u = ring[(y > 0 ? y - 1 : 0) % 3];
-      const unsigned char* d = ring[(y + 1 < S ? y + 1 : S - 1) % 3];
-      const long long ahead = y + 2 < S ? y + 2 : S - 1;
-      Row(u, ring[y % 3], d, o, S, reinterpret_cast<const unsigned char*>(P + ahead * S));
-      Unpack(o, P + y * S, L + y * S, S);
-    }
-    return 4 * stride;
-  }
-};
-
 }  // namespace
 
 MapShiftRowFnAvx2 MapShiftRowAvx2() { return &MapShiftRow; }
 SharpenRowsFnAvx2 SharpenRowsAvx2() { return &SharpenTwoRows::Rows; }
-MedianLayerFnAvx2 MedianLayerAvx2() { return &MedianPacked::Layer; }
 
 NeighbourRowFnAvx2 NeighbourRowAvx2(int filter) {
   if (filter == kNbSharpen) return &NeighbourLanes<Avx2>::Row<&SharpenPairs>;
@@ -295,7 +213,6 @@ FadeSidesFnAvx2 FadeSidesAvx2() { return nullptr; }
 FadeRowsFnAvx2 FadeRowsAvx2() { return nullptr; }
 MapShiftRowFnAvx2 MapShiftRowAvx2() { return nullptr; }
 SharpenRowsFnAvx2 SharpenRowsAvx2() { return nullptr; }
-MedianLayerFnAvx2 MedianLayerAvx2() { return nullptr; }
 #endif
 
 }  // namespace terra
