@@ -78,7 +78,17 @@ TM_SPAN_INLINE typename Lanes<W>::F Clamp01(typename Lanes<W>::F v) {
 template <int W>
 TM_SPAN_INLINE typename Lanes<W>::F ByteToFloat(typename Lanes<W>::I b) {
   typedef typename Lanes<W>::F F;
-  const F high = __builtin_convertvector(b | (b << 8) | (b << 16), F);
+  typename Lanes<W>::I triple = b | (b << 8) | (b << 16);
+#ifdef TM_SPANS_AVX2
+  // With 8 lanes the repetition is one byte shuffle (b is a byte, so its lane's other bytes are 0).
+  if constexpr (W == 8) {
+    constexpr char z = -128;
+    const __m256i kTriple = _mm256_setr_epi8(0, 0, 0, z, 4, 4, 4, z, 8, 8, 8, z, 12, 12, 12, z,
+                                             0, 0, 0, z, 4, 4, 4, z, 8, 8, 8, z, 12, 12, 12, z);
+    triple = reinterpret_cast<typename Lanes<W>::I>(_mm256_shuffle_epi8(reinterpret_cast<__m256i>(b), kTriple));
+  }
+#endif
+  const F high = __builtin_convertvector(triple, F);
   const F low = __builtin_convertvector(b, F) * Splat<W>(1.0f / 255.0f);
   return (high + low) * Splat<W>(1.0f / 16777216.0f);
 }
