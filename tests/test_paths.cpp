@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace terra::test {
 
@@ -33,6 +35,25 @@ int RunShell(const std::string& command, std::string* output) {
   const int status = pclose(p);
   if (output) *output = text;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+void ExpectCliRefuses(const std::string& args, const std::string& mention) {
+  std::string out;
+  EXPECT_NE(RunShell(CliPath() + " " + args, &out), 0);
+  EXPECT_NE(out.find(mention), std::string::npos) << out;
+  EXPECT_EQ(out.find('\n'), out.size() - 1) << out;  // one line
 }
 
 }  // namespace terra::test

@@ -11,5 +11,11 @@ std::string CliPath();                                // the built terramolder-c
 std::string TempFolder(const std::string& name);
 // Runs a shell command line, capturing stdout and stderr together; returns the exit status.
 int RunShell(const std::string& command, std::string* output = nullptr);
+// The whole file as bytes ("" when it cannot be read).
+std::string ReadFile(const std::string& path);
+// Writes bytes to path and returns path.
+std::string WriteFile(const std::string& path, const std::string& bytes);
+// Runs terramolder-cli with args and expects a refusal: non-zero exit and one line naming mention.
+void ExpectCliRefuses(const std::string& args, const std::string& mention);
 
 }  // namespace terra::test

@@ -17,12 +17,6 @@ using test::RunShell;
 
 const std::string kDemo = test::SourcePath("examples/demo.tsc");
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(PackCli, BadInputGivesOneLineAndNonZeroExit) {
   const std::string dir = test::TempFolder("cli-pack-bad");
@@ -48,10 +42,7 @@ TEST(PackCli, BadInputGivesOneLineAndNonZeroExit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string out;
-    EXPECT_NE(RunShell(CliPath() + " " + c.args, &out), 0);
-    EXPECT_NE(out.find(c.mention), std::string::npos) << out;
-    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+    test::ExpectCliRefuses(c.args, c.mention);
   }
 }
 
@@ -59,7 +50,7 @@ TEST(PackCli, ExportStatsAndMerge) {
   const std::string dir = test::TempFolder("cli-pack");
   std::string out;
   ASSERT_EQ(RunShell(CliPath() + " export " + kDemo + " -o " + dir + "demo.h", &out), 0) << out;
-  const std::string header = ReadAll(dir + "demo.h");
+  const std::string header = test::ReadFile(dir + "demo.h");
   EXPECT_EQ(header.rfind("unsigned char tdt[]={", 0), 0u);
   EXPECT_NE(header.find("int textures_count=6;"), std::string::npos);
 
@@ -74,7 +65,7 @@ TEST(PackCli, ExportStatsAndMerge) {
   EXPECT_NE(out.find("6 scene(s)"), std::string::npos) << out;
   EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
   ASSERT_EQ(RunShell(CliPath() + " export " + dir + "twice.tsc -o " + dir + "twice.h", &out), 0) << out;
-  EXPECT_NE(ReadAll(dir + "twice.h").find("short int geo[]={6,"), std::string::npos);
+  EXPECT_NE(test::ReadFile(dir + "twice.h").find("short int geo[]={6,"), std::string::npos);
 }
 
 TEST(PackCli, TextureOfAPackSlot) {
@@ -97,7 +88,7 @@ TEST(PackCli, MeshAsWavefrontObj) {
   ASSERT_EQ(RunShell(CliPath() + " mesh " + kDemo + " --scene 1 --object 0 -o " + dir + "cube.obj", &out), 0)
       << out;
   EXPECT_NE(out.find("1 object(s), 2304 vertices, 768 triangles"), std::string::npos) << out;
-  std::istringstream obj(ReadAll(dir + "cube.obj"));
+  std::istringstream obj(test::ReadFile(dir + "cube.obj"));
   std::string line;
   int v = 0, vt = 0, vn = 0, f = 0;
   double maxAbs = 0;
@@ -122,7 +113,7 @@ TEST(PackCli, MeshAsWavefrontObj) {
 
   // A whole scene leaves out the lights and the actions.
   ASSERT_EQ(RunShell(CliPath() + " mesh " + kDemo + " --scene 0 -o " + dir + "world.obj", &out), 0) << out;
-  const std::string world = ReadAll(dir + "world.obj");
+  const std::string world = test::ReadFile(dir + "world.obj");
   EXPECT_NE(world.find("o object0_landscape\n"), std::string::npos);
   EXPECT_EQ(world.find("_sun"), std::string::npos);
   EXPECT_EQ(world.find("_fog"), std::string::npos);
@@ -136,7 +127,7 @@ TEST(PackCli, MeshOfASceneLayerSitsInTheWorld) {
   std::ofstream(dir + "ball.tsl", std::ios::binary) << layer;
   std::string out;
   ASSERT_EQ(RunShell(CliPath() + " mesh " + dir + "ball.tsl -o " + dir + "ball.obj", &out), 0) << out;
-  std::istringstream obj(ReadAll(dir + "ball.obj"));
+  std::istringstream obj(test::ReadFile(dir + "ball.obj"));
   std::string line;
   double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
   while (std::getline(obj, line)) {

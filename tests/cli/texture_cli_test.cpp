@@ -14,19 +14,14 @@ namespace {
 using test::CliPath;
 using test::RunShell;
 
-std::string WriteText(const std::string& folder, const std::string& name, const std::string& body) {
-  const std::string path = folder + name;
-  std::ofstream(path, std::ios::binary) << body;
-  return path;
-}
 
 const char* kHeader = "texture generation log\ntsize=64;\nttype=0;\ntname=t;\n";
 
 TEST(TextureCli, BadInputGivesOneLineAndNonZeroExit) {
   const std::string dir = test::TempFolder("cli-bad");
-  const std::string good = WriteText(dir, "good.ttx", std::string(kHeader) + "Empty();\nend\n");
-  const std::string notText = WriteText(dir, "notes.txt", "just some notes\n");
-  const std::string badSize = WriteText(dir, "size.ttx", "tsize=77;\nttype=0;\ntname=;\nend\n");
+  const std::string good = test::WriteFile(dir + "good.ttx", std::string(kHeader) + "Empty();\nend\n");
+  const std::string notText = test::WriteFile(dir + "notes.txt", "just some notes\n");
+  const std::string badSize = test::WriteFile(dir + "size.ttx", "tsize=77;\nttype=0;\ntname=;\nend\n");
   struct Case {
     const char* name;
     std::string args;
@@ -43,17 +38,14 @@ TEST(TextureCli, BadInputGivesOneLineAndNonZeroExit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string out;
-    EXPECT_NE(RunShell(CliPath() + " " + c.args, &out), 0);
-    EXPECT_NE(out.find(c.mention), std::string::npos) << out;
-    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;  // one line
+    test::ExpectCliRefuses(c.args, c.mention);
   }
 }
 
 TEST(TextureCli, WritesTheTextureAsTheViewShowsIt) {
   const std::string dir = test::TempFolder("cli-good");
   // A red band over the first rows of the layer: the view shows row 0 at the bottom.
-  const std::string path = WriteText(dir, "band.ttx", std::string(kHeader) +
+  const std::string path = test::WriteFile(dir + "band.ttx", std::string(kHeader) +
                                                           "Box(128,16,255,32,255,0,0);\nClearAlfa();\n"
                                                           "InvertAlfa();\nend\n");
   std::string out;

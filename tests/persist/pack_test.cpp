@@ -16,12 +16,6 @@ namespace {
 
 using test::ProjectFixture;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Records what the pack reader asks of the device.
 struct DeviceLog {
@@ -76,7 +70,7 @@ TEST(Pack, RoundTripGivesIdenticalBytes) {
 
 TEST(Pack, TheBundledDemoLoadsAndSavesUnchanged) {
   const std::string path = test::SourcePath("examples/demo.tsc");
-  const std::string bytes = ReadAll(path);
+  const std::string bytes = test::ReadFile(path);
   ASSERT_FALSE(bytes.empty());
   ProjectFixture f;
   HeadlessUi ui;
@@ -88,7 +82,7 @@ TEST(Pack, TheBundledDemoLoadsAndSavesUnchanged) {
   EXPECT_TRUE(ui.shown.empty());
   const std::string dir = test::TempFolder("pack-demo");
   ASSERT_EQ(WritePack(p, dir + "again.tsc"), "");
-  EXPECT_EQ(ReadAll(dir + "again.tsc"), bytes);
+  EXPECT_EQ(test::ReadFile(dir + "again.tsc"), bytes);
 }
 
 TEST(Pack, EmptySlotIsItsHeaderAndGetsATextureWithoutRunning) {

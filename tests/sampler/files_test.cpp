@@ -31,10 +31,6 @@ void SetInt32(std::string& bytes, size_t at, int32_t v) {
   for (int b = 0; b < 4; ++b) bytes[at + b] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
 }
 
-std::string WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path;
-}
 
 TEST(SingleSampleFile, IsTheRawProgramThenStageAndCount) {
   SampleFixture f;
@@ -139,10 +135,10 @@ TEST(SampleFileReaders, LoadNamesTheFile) {
   SampleFixture f;
   const std::string dir = test::TempFolder("sample-load");
   EXPECT_NE(LoadSingleSample(*f.ws, dir + "missing.tsm").find("missing.tsm"), std::string::npos);
-  const std::string shortFile = WriteBytes(dir + "short.tsp", std::string(100, '\0'));
+  const std::string shortFile = test::WriteFile(dir + "short.tsp", std::string(100, '\0'));
   const std::string error = LoadSamplePack(*f.ws, shortFile);
   EXPECT_NE(error.find("short.tsp: 100 bytes"), std::string::npos) << error;
-  const std::string longFile = WriteBytes(dir + "long.tsm", std::string(20000, '\0'));
+  const std::string longFile = test::WriteFile(dir + "long.tsm", std::string(20000, '\0'));
   EXPECT_NE(LoadSingleSample(*f.ws, longFile).find("longer than"), std::string::npos);
 }
 
@@ -268,8 +264,8 @@ TEST(SampleCli, WavIsReadBackBySoxWithItsLengthAndPeak) {
   SampleFixture f;
   f.ws->currentSlot = 2;
   f.Program({"SetSize(15)", "Sinus(330,200,0)", "Env(0,64,100,32)"});
-  const std::string pack = WriteBytes(dir + "three.tsp", SamplePackBytes(*f.ws));
-  const std::string single = WriteBytes(dir + "three.tsm", SingleSampleBytes(*f.ws));
+  const std::string pack = test::WriteFile(dir + "three.tsp", SamplePackBytes(*f.ws));
+  const std::string single = test::WriteFile(dir + "three.tsm", SingleSampleBytes(*f.ws));
   for (const std::string& input : {pack + " --slot 2", single}) {
     SCOPED_TRACE(input);
     std::string out;
@@ -296,11 +292,11 @@ TEST(SampleCli, BadInputGivesOneLineAndNonZeroExit) {
   const std::string dir = test::TempFolder("sample-cli-bad");
   SampleFixture f;
   f.Program({"Sinus(440,255,0)"});
-  const std::string good = WriteBytes(dir + "good.tsm", SingleSampleBytes(*f.ws));
+  const std::string good = test::WriteFile(dir + "good.tsm", SingleSampleBytes(*f.ws));
   std::string bad = SingleSampleBytes(*f.ws);
   SetInt32(bad, 11268, 5000);
-  const std::string badCount = WriteBytes(dir + "count.tsm", bad);
-  const std::string odd = WriteBytes(dir + "notes.txt", "just notes\n");
+  const std::string badCount = test::WriteFile(dir + "count.tsm", bad);
+  const std::string odd = test::WriteFile(dir + "notes.txt", "just notes\n");
   struct Case {
     const char* name;
     std::string args;
@@ -317,10 +313,7 @@ TEST(SampleCli, BadInputGivesOneLineAndNonZeroExit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string out;
-    EXPECT_NE(test::RunShell(test::CliPath() + " " + c.args, &out), 0);
-    EXPECT_NE(out.find(c.mention), std::string::npos) << out;
-    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+    test::ExpectCliRefuses(c.args, c.mention);
   }
 }
 

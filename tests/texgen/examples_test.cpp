@@ -23,12 +23,6 @@ using test::CliPath;
 using test::RunShell;
 using test::SourcePath;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> ExampleFiles() {
   std::vector<std::string> files;
@@ -53,7 +47,7 @@ TEST(Examples, TogetherUseEveryGeneratorFilterAndColourOperation) {
   EXPECT_GE(files.size(), 5u);
   std::set<std::string> used;
   for (const std::string& f : files) {
-    const std::set<std::string> k = Keywords(ReadText(f));
+    const std::set<std::string> k = Keywords(test::ReadFile(f));
     used.insert(k.begin(), k.end());
   }
   for (int op = kOpCells; op < kOpSetTxBase; ++op) {
