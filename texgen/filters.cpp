@@ -94,45 +94,53 @@ void SinDistort(TextureOpContext& c) {
   }
 }
 
-void Twirl(TextureOpContext& c) {
+namespace {
+
+// Twirl and Lenz: every pixel within distance R of (cx, cy) takes the P pixel that `source` maps
+// it to (when that lies inside P); pixels beyond R keep P's value.
+template <class Source>
+void RemapWithinRadius(TextureOpContext& c, int64_t cx, int64_t cy, int64_t R, Source source) {
   const int S = c.size;
   const uint32_t* P = c.previous;
   uint32_t* L = c.target;
-  const int64_t cx = int64_t{c.p[0]} * S / 256, cy = int64_t{c.p[1]} * S / 256;
-  const int64_t R = int64_t{c.p[4]} * S / 256;
-  const double base = c.p[2] - 128.0, twist = c.p[3] - 128.0;
   for (int y = 0; y < S; ++y) {
     const double dy = static_cast<double>(y - cy);
     for (int x = 0; x < S; ++x) {
       const double dx = static_cast<double>(x - cx);
       const double l = std::sqrt(dx * dx + dy * dy);
       if (l > R) continue;
-      // At R = 0 the centre pixel gives 0/0: the angle is NaN and the pixel is left alone.
-      const double a = std::atan2(dy, dx) + (base + (R - l) / R * twist) * 0.02453125;
-      const double sx = l * std::cos(a) + cx, sy = l * std::sin(a) + cy;
+      double sx, sy;
+      source(dx, dy, l, sx, sy);
       if (Inside(sx, S) && Inside(sy, S)) PutRgb(L[x + int64_t{y} * S], At(P, S, sx, sy));
     }
   }
 }
 
+}  // namespace
+
+void Twirl(TextureOpContext& c) {
+  const int S = c.size;
+  const int64_t cx = int64_t{c.p[0]} * S / 256, cy = int64_t{c.p[1]} * S / 256;
+  const int64_t R = int64_t{c.p[4]} * S / 256;
+  const double base = c.p[2] - 128.0, twist = c.p[3] - 128.0;
+  RemapWithinRadius(c, cx, cy, R, [&](double dx, double dy, double l, double& sx, double& sy) {
+    // At R = 0 the centre pixel gives 0/0: the angle is NaN and the pixel is left alone.
+    const double a = std::atan2(dy, dx) + (base + (R - l) / R * twist) * 0.02453125;
+    sx = l * std::cos(a) + cx;
+    sy = l * std::sin(a) + cy;
+  });
+}
+
 void Lenz(TextureOpContext& c) {
   const int S = c.size;
-  const uint32_t* P = c.previous;
-  uint32_t* L = c.target;
   const int64_t cx = int64_t{c.p[0]} * S / 256, cy = int64_t{c.p[1]} * S / 256;
   const double g = (4.0 * c.p[2] - 512) / 128;
   const int64_t R = std::max<int64_t>(1, int64_t{c.p[3]} * S / 256);
-  for (int y = 0; y < S; ++y) {
-    const double dy = static_cast<double>(y - cy);
-    for (int x = 0; x < S; ++x) {
-      const double dx = static_cast<double>(x - cx);
-      const double l = std::sqrt(dx * dx + dy * dy);
-      if (l > R) continue;
-      const double v = (R - l) * g / R + 1;
-      const double sx = dx * v + cx, sy = dy * v + cy;
-      if (Inside(sx, S) && Inside(sy, S)) PutRgb(L[x + int64_t{y} * S], At(P, S, sx, sy));
-    }
-  }
+  RemapWithinRadius(c, cx, cy, R, [&](double dx, double dy, double l, double& sx, double& sy) {
+    const double v = (R - l) * g / R + 1;
+    sx = dx * v + cx;
+    sy = dy * v + cy;
+  });
 }
 
 void RotorZoomTransform(const uint32_t* source, uint32_t* target, int size, const int32_t p[6]) {
