@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -267,18 +266,11 @@ std::optional<ReadError> ReadPackText(std::string_view text, const std::string& 
 
 std::optional<ReadError> ReadPack(const std::string& path, bool withTextures, Project& project,
                                   Ui& ui) {
-  // The size first: the bound is far above a usual pack, and reading up to it blindly would
-  // fill that much memory on every load.
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(path, ec);
-  if (!ec && size > kMaxPackBytes)
-    return ReadError{path + ": larger than " + std::to_string(kMaxPackBytes) + " bytes: not a complex pack"};
   std::string bytes;
   bool truncated = false;
-  const size_t limit = ec ? kMaxPackBytes : static_cast<size_t>(size) + 1;
-  const std::string error = ReadFileBounded(path, limit, bytes, &truncated);
+  const std::string error = ReadFileBounded(path, kMaxPackBytes, bytes, &truncated);
   if (!error.empty()) return ReadError{error};
-  if (bytes.size() > kMaxPackBytes || truncated)
+  if (truncated)
     return ReadError{path + ": larger than " + std::to_string(kMaxPackBytes) + " bytes: not a complex pack"};
   std::optional<ReadError> refused = ReadPackText(bytes, path, withTextures, project, ui);
   if (refused) return refused;

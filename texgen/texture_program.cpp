@@ -247,7 +247,6 @@ void RunProgram(TextureWorkspace& ws, bool listing) {
 
 void RunTexture(TextureWorkspace& ws) {
   if (ws.animationOff == 0) return;
-  ws.panel.listingCount = 0;
   std::snprintf(ws.panel.name, sizeof ws.panel.name, "%s", ws.slots[ws.currentSlot].name);
   RunProgram(ws, true);
 }
@@ -258,7 +257,6 @@ void SelectTexture(TextureWorkspace& ws, int slot) {
   ws.currentSlot = slot;
   TextureSlot& s = ws.slots[slot];
   std::snprintf(ws.panel.name, sizeof ws.panel.name, "%s", s.name);
-  ws.panel.listingCount = 0;
   ws.currentStep = s.commandEnd;
   ws.currentSize = s.size;
   const int si = SizeIndex(s.size);
