@@ -1,6 +1,7 @@
 // The front end of drawing: vertex transform and lighting, texture coordinate generation, fog,
 // clipping, culling, triangle and line set-up, and binning into screen tiles.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -44,6 +45,7 @@ struct DrawContext {
   uint32_t stageGen[kTextureStages];
   // viewport mapping
   float vx, vy, halfW, halfH, minZ, depthScale;
+  bool filterByArea;  // some stage picks its filter by the texel density
 };
 
 bool IsIdentity(const Matrix& m) {
@@ -83,7 +85,20 @@ inline int ArgsUsed(uint32_t op) {
 
 inline bool IsTextureArg(uint32_t arg) { return (arg & 0xF) == kTaTexture; }
 
-void ProcessVertex(const DrawContext& dc, const uint8_t* v, ClipVertex& out) {
+// The clip-space position: all that clipping and culling need, so a vertex is lit only once a
+// primitive that uses it is known to be drawn.
+inline void TransformVertex(const DrawContext& dc, const uint8_t* v, ClipVertex& out) {
+  float p[3];
+  std::memcpy(p, v + dc.posOffset, sizeof p);
+  const Matrix& m = dc.clip;
+  out.x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
+  out.y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
+  out.z = p[0] * m.m[0][2] + p[1] * m.m[1][2] + p[2] * m.m[2][2] + m.m[3][2];
+  out.w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
+}
+
+// The attributes: lit colours, fog and texture coordinates, a function of the vertex bytes alone.
+void LightVertex(const DrawContext& dc, const uint8_t* v, ClipVertex& out) {
   float p[3], n[3] = {0, 0, 0};
   std::memcpy(p, v + dc.posOffset, sizeof p);
   if (dc.normalOffset >= 0) std::memcpy(n, v + dc.normalOffset, sizeof n);
@@ -91,12 +106,6 @@ void ProcessVertex(const DrawContext& dc, const uint8_t* v, ClipVertex& out) {
   if (dc.diffuseOffset >= 0) std::memcpy(&vdiffuse, v + dc.diffuseOffset, 4);
   float uv[2] = {0, 0};
   if (dc.texOffset >= 0) std::memcpy(uv, v + dc.texOffset, sizeof uv);
-
-  const Matrix& m = dc.clip;
-  out.x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
-  out.y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
-  out.z = p[0] * m.m[0][2] + p[1] * m.m[1][2] + p[2] * m.m[2][2] + m.m[3][2];
-  out.w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
 
   // Camera space. World and view stay identity in this system; a general world-view matrix is
   // applied to normals by its upper 3x3, which is right for rotations and uniform scales.
@@ -307,68 +316,14 @@ int ClipPolygon(ClipVertex* poly, int n, uint32_t mask, ClipVertex* scratch) {
 struct ScreenVertex {
   float x, y, z, iw;
   const float* a;
+  int32_t X, Y;  // snapped x, y (triangles only)
 };
 
 inline ScreenVertex Project(const DrawContext& dc, const ClipVertex& v) {
   float iw = 1.0f / v.w;
   return {dc.vx + (1.0f + v.x * iw) * dc.halfW, dc.vy + (1.0f - v.y * iw) * dc.halfH,
-          dc.minZ + v.z * iw * dc.depthScale, iw, v.a};
+          dc.minZ + v.z * iw * dc.depthScale, iw, v.a, 0, 0};
 }
-
-// Remembers recently lit vertices with their clip codes and screen positions: triangle lists
-// repeat each grid point up to six times, and the same bytes always light, clip-code and project
-// to the same result, so the cache changes which work is done, never its result.
-struct CachedVertex {
-  ClipVertex v;
-  uint32_t code;
-  float sx, sy, sz, iw;  // Project(v)
-};
-
-template <int Words>  // vertex size in 32-bit words; 0: any size up to kWords
-struct VertexCache {
-  static constexpr int kEntries = 512;
-  static constexpr int kWords = 10;  // vertices are at most 40 bytes
-  uint32_t key[kEntries][kWords];
-  bool valid[kEntries];
-  CachedVertex value[kEntries];
-  int words;
-  explicit VertexCache(int vertexSize) : words(Words > 0 ? Words : vertexSize / 4) {
-    std::memset(valid, 0, sizeof valid);
-  }
-
-  const CachedVertex& Get(const DrawContext& dc, const uint8_t* v) {
-    const int n = Words > 0 ? Words : words;
-    uint32_t w[kWords];
-    std::memcpy(w, v, static_cast<size_t>(n) * 4);
-    // Independent products summed, rather than one chain of multiplications per word.
-    uint32_t h = 0;
-#pragma GCC unroll 10
-    for (int i = 0; i < n; ++i) h += (w[i] ^ (0x9E3779B9u * static_cast<uint32_t>(i + 1))) * 0x85EBCA6Bu;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    int e = static_cast<int>((h ^ (h >> 16)) & (kEntries - 1));
-    bool hit = valid[e];
-    if (hit) {
-      uint32_t diff = 0;
-#pragma GCC unroll 10
-      for (int i = 0; i < n; ++i) diff |= key[e][i] ^ w[i];
-      hit = diff == 0;
-    }
-    if (!hit) {
-      std::memcpy(key[e], w, static_cast<size_t>(n) * 4);
-      valid[e] = true;
-      CachedVertex& c = value[e];
-      ProcessVertex(dc, v, c.v);
-      c.code = OutCode(c.v);
-      const ScreenVertex s = Project(dc, c.v);
-      c.sx = s.x;
-      c.sy = s.y;
-      c.sz = s.z;
-      c.iw = s.iw;
-    }
-    return value[e];
-  }
-};
 
 // floor() without a library call where the value is well inside the integer range (always, after
 // guard-band clipping); the same integer as static_cast<int32_t>(std::floor(f)).
@@ -380,6 +335,104 @@ inline int32_t ToFixed(float v) {
 }
 inline int32_t FloorDiv256(int32_t v) { return v >> 8; }           // arithmetic shift floors
 inline int32_t CeilDiv256(int32_t v) { return (v + 255) >> 8; }
+
+// Onto the 8-bit sub-pixel grid.
+inline ScreenVertex Snap(ScreenVertex s) {
+  s.X = ToFixed(s.x);
+  s.Y = ToFixed(s.y);
+  return s;
+}
+
+constexpr uint32_t kClipPlanes = (1u << kPlaneCount) - 1;
+
+// A vertex with its clip codes and screen position, lit on demand.
+struct CachedVertex {
+  ClipVertex v;  // the position always; the attributes once `lit`
+  uint32_t code;
+  bool lit;
+  float sx, sy, sz, iw;  // Project(v)
+  int32_t fx, fy;        // snapped sx, sy where no clip plane cuts the vertex
+};
+
+inline void PlaceVertex(const DrawContext& dc, const uint8_t* v, CachedVertex& c) {
+  TransformVertex(dc, v, c.v);
+  c.code = OutCode(c.v);
+  c.lit = false;
+  const ScreenVertex s = Project(dc, c.v);
+  c.sx = s.x;
+  c.sy = s.y;
+  c.sz = s.z;
+  c.iw = s.iw;
+  if (!(c.code & kClipPlanes)) {
+    c.fx = ToFixed(s.x);
+    c.fy = ToFixed(s.y);
+  }
+}
+
+inline void EnsureLit(const DrawContext& dc, const uint8_t* v, CachedVertex& c) {
+  if (c.lit) return;
+  LightVertex(dc, v, c.v);
+  c.lit = true;
+}
+
+inline ScreenVertex Screen(const CachedVertex& c) { return {c.sx, c.sy, c.sz, c.iw, c.v.a, c.fx, c.fy}; }
+
+// Remembers recently seen vertices of the current draw: triangle lists repeat each grid point up
+// to six times, and the same bytes always light, clip-code and project to the same result, so the
+// cache changes which work is done, never its result. One cache lives on each thread and carries
+// over from chunk to chunk of a draw; entries stamped with an older draw are empty.
+template <int Words>  // vertex size in 32-bit words; 0: any size up to kWords
+struct VertexCache {
+  static constexpr int kEntries = 512;
+  static constexpr int kWords = 10;  // vertices are at most 40 bytes
+  uint32_t key[kEntries][kWords];
+  uint64_t stamp[kEntries] = {};
+  CachedVertex value[kEntries];
+  uint64_t draw = 0;
+  int words = Words;
+
+  void Begin(uint64_t drawId, int vertexSize) {
+    draw = drawId;
+    words = Words > 0 ? Words : vertexSize / 4;
+  }
+
+  // The entry of vertex `v`; `fresh` when it was placed just now (taking the entry over).
+  int Find(const DrawContext& dc, const uint8_t* v, bool& fresh) {
+    const int n = Words > 0 ? Words : words;
+    uint32_t w[kWords];
+    std::memcpy(w, v, static_cast<size_t>(n) * 4);
+    // Independent products summed, rather than one chain of multiplications per word.
+    uint32_t h = 0;
+#pragma GCC unroll 10
+    for (int i = 0; i < n; ++i) h += (w[i] ^ (0x9E3779B9u * static_cast<uint32_t>(i + 1))) * 0x85EBCA6Bu;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    const int e = static_cast<int>((h ^ (h >> 16)) & (kEntries - 1));
+    bool hit = stamp[e] == draw;
+    if (hit) {
+      uint32_t diff = 0;
+#pragma GCC unroll 10
+      for (int i = 0; i < n; ++i) diff |= key[e][i] ^ w[i];
+      hit = diff == 0;
+    }
+    fresh = !hit;
+    if (!hit) {
+      std::memcpy(key[e], w, static_cast<size_t>(n) * 4);
+      stamp[e] = draw;
+      PlaceVertex(dc, v, value[e]);
+    }
+    return e;
+  }
+};
+
+template <int Words>
+VertexCache<Words>& ThreadCache() {
+  thread_local std::unique_ptr<VertexCache<Words>> cache;
+  if (!cache) cache = std::make_unique<VertexCache<Words>>();
+  return *cache;
+}
+
+std::atomic<uint64_t> drawIds{0};  // every draw of every device gets its own
 
 void ChooseFilters(const RasterState& rs, const float* uvArea, float screenArea, uint8_t* out) {
   for (int s = 0; s < kTextureStages; ++s) {
@@ -394,26 +447,43 @@ void ChooseFilters(const RasterState& rs, const float* uvArea, float screenArea,
   }
 }
 
-void SetupTriangle(const DrawContext& dc, const RasterState& rs, ScreenVertex v0, ScreenVertex v1,
-                   ScreenVertex v2, const float* flat, uint32_t cull, std::vector<SetupTri>& out) {
-  int32_t X[3] = {ToFixed(v0.x), ToFixed(v1.x), ToFixed(v2.x)};
-  int32_t Y[3] = {ToFixed(v0.y), ToFixed(v1.y), ToFixed(v2.y)};
-  int64_t area = static_cast<int64_t>(X[1] - X[0]) * (Y[2] - Y[0]) -
-                 static_cast<int64_t>(X[2] - X[0]) * (Y[1] - Y[0]);
-  if (area == 0) return;
+// Whether ChooseFilters reads the texture-coordinate areas at all.
+bool FiltersByArea(const RasterState& rs) {
+  for (const StageRaster& st : rs.stages)
+    if (st.minFilter != st.magFilter && st.texels != nullptr) return true;
+  return false;
+}
+
+// What a triangle covers: its signed area in snapped units and its pixel box on the viewport.
+struct Coverage {
+  int64_t area;
+  int32_t minX, minY, maxX, maxY;
+};
+
+// False where the triangle draws nothing: degenerate, culled, or between the pixel centres or off
+// the viewport. Needs only the snapped positions, so it runs before the vertices are lit.
+inline bool Cover(const RasterState& rs, const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                  uint32_t cull, Coverage& cv) {
+  const int64_t area = static_cast<int64_t>(v1.X - v0.X) * (v2.Y - v0.Y) -
+                       static_cast<int64_t>(v2.X - v0.X) * (v1.Y - v0.Y);
+  if (area == 0) return false;
   // Positive area is clockwise on screen (y down): the front face.
-  if ((cull == kCullCcw && area < 0) || (cull == kCullCw && area > 0)) return;
-  if (area < 0) {
-    std::swap(v1, v2);
-    std::swap(X[1], X[2]);
-    std::swap(Y[1], Y[2]);
-    area = -area;
-  }
-  int32_t minX = std::max(CeilDiv256(std::min({X[0], X[1], X[2]})), rs.clipX0);
-  int32_t maxX = std::min(FloorDiv256(std::max({X[0], X[1], X[2]})), rs.clipX1 - 1);
-  int32_t minY = std::max(CeilDiv256(std::min({Y[0], Y[1], Y[2]})), rs.clipY0);
-  int32_t maxY = std::min(FloorDiv256(std::max({Y[0], Y[1], Y[2]})), rs.clipY1 - 1);
-  if (minX > maxX || minY > maxY) return;
+  if ((cull == kCullCcw && area < 0) || (cull == kCullCw && area > 0)) return false;
+  cv.area = area;
+  cv.minX = std::max(CeilDiv256(std::min({v0.X, v1.X, v2.X})), rs.clipX0);
+  cv.maxX = std::min(FloorDiv256(std::max({v0.X, v1.X, v2.X})), rs.clipX1 - 1);
+  cv.minY = std::max(CeilDiv256(std::min({v0.Y, v1.Y, v2.Y})), rs.clipY0);
+  cv.maxY = std::min(FloorDiv256(std::max({v0.Y, v1.Y, v2.Y})), rs.clipY1 - 1);
+  return cv.minX <= cv.maxX && cv.minY <= cv.maxY;
+}
+
+// Sets up a triangle Cover accepted; its vertices must be lit.
+void SetupTriangle(const DrawContext& dc, const RasterState& rs, ScreenVertex v0, ScreenVertex v1,
+                   ScreenVertex v2, const float* flat, const Coverage& cv, std::vector<SetupTri>& out) {
+  if (cv.area < 0) std::swap(v1, v2);
+  const int32_t X[3] = {v0.X, v1.X, v2.X};
+  const int32_t Y[3] = {v0.Y, v1.Y, v2.Y};
+  const int32_t minX = cv.minX, maxX = cv.maxX, minY = cv.minY, maxY = cv.maxY;
 
   SetupTri& t = out.emplace_back();
   for (int i = 0; i < 3; ++i) {
@@ -449,12 +519,13 @@ void SetupTriangle(const DrawContext& dc, const RasterState& rs, ScreenVertex v0
           static_cast<double>(v2.a[a]) * v2.iw, t.plane[a]);
   }
   if (rs.flat) std::memcpy(t.flat, flat, sizeof t.flat);
-  float uvArea[kTextureStages];
-  for (int s = 0; s < kTextureStages; ++s) {
-    const int u = kU0 + 2 * s, v = kV0 + 2 * s;
-    uvArea[s] = std::fabs((v1.a[u] - v0.a[u]) * (v2.a[v] - v0.a[v]) -
-                          (v2.a[u] - v0.a[u]) * (v1.a[v] - v0.a[v]));
-  }
+  float uvArea[kTextureStages] = {0, 0, 0};
+  if (dc.filterByArea)
+    for (int s = 0; s < kTextureStages; ++s) {
+      const int u = kU0 + 2 * s, v = kV0 + 2 * s;
+      uvArea[s] = std::fabs((v1.a[u] - v0.a[u]) * (v2.a[v] - v0.a[v]) -
+                            (v2.a[u] - v0.a[u]) * (v1.a[v] - v0.a[v]));
+    }
   ChooseFilters(rs, uvArea, static_cast<float>(det), t.filter);
 }
 
@@ -611,6 +682,7 @@ void BuildDrawContext(const SoftDeviceCore& c, const RasterState& rs, DrawContex
   dc.halfH = static_cast<float>(v.height) * 0.5f;
   dc.minZ = v.minZ;
   dc.depthScale = v.maxZ - v.minZ;
+  dc.filterByArea = FiltersByArea(rs);
 }
 
 }  // namespace
@@ -731,43 +803,67 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
     k.kind = (lines || wire) ? Chunk::kLines : Chunk::kTris;
     k.state = stateIndex;
   }
+  const uint64_t drawId = drawIds.fetch_add(1, std::memory_order_relaxed) + 1;
   auto work = [&](int j, auto& cache) {
     Chunk& k = *chunks[chunkCount0 + j];
     ClipVertex poly[16], scratch[16];
-    ScreenVertex cached[3];
+    ScreenVertex sv[16];
+    CachedVertex own[3];
     const uint32_t first = static_cast<uint32_t>(j) * perChunk;
     const uint32_t last = std::min<uint32_t>(count, first + perChunk);
     for (uint32_t p = first; p < last; ++p) {
       const uint8_t* base = data + static_cast<size_t>(p) * perPrim * stride;
+      const uint8_t* bytes[3];
+      int e[3];
+      bool taken = false;  // a vertex took over the entry of an earlier one of this primitive
+      for (int i = 0; i < perPrim; ++i) {
+        bytes[i] = base + static_cast<size_t>(i) * stride;
+        bool fresh;
+        e[i] = cache.Find(dc, bytes[i], fresh);
+        if (fresh)
+          for (int q = 0; q < i; ++q) taken |= e[q] == e[i];
+      }
+      CachedVertex* c[3];
       uint32_t codeAnd = ~0u, codeOr = 0;
       for (int i = 0; i < perPrim; ++i) {
-        const CachedVertex& c = cache.Get(dc, base + static_cast<size_t>(i) * stride);
-        poly[i] = c.v;
-        cached[i] = {c.sx, c.sy, c.sz, c.iw, poly[i].a};
-        codeAnd &= c.code;
-        codeOr |= c.code;
+        if (taken) {
+          PlaceVertex(dc, bytes[i], own[i]);
+          c[i] = &own[i];
+        } else {
+          c[i] = &cache.value[e[i]];
+        }
+        codeAnd &= c[i]->code;
+        codeOr |= c[i]->code;
       }
       if (codeAnd != 0) continue;
-      float flat[kAttrCount];
-      std::memcpy(flat, poly[0].a, sizeof flat);  // flat shading takes the first vertex
-      int n = perPrim;
-      const uint32_t clipMask = codeOr & ((1u << kPlaneCount) - 1);
-      if (lines) {
-        if (clipMask) {
-          // A segment is a degenerate polygon: clip it as one and keep its two ends.
-          n = ClipPolygon(poly, 2, clipMask, scratch);
-          if (n < 2) continue;
-        }
-        if (clipMask)
-          SetupLineSegment(rs, Project(dc, poly[0]), Project(dc, poly[1]), flat, k.lines);
-        else
-          SetupLineSegment(rs, cached[0], cached[1], flat, k.lines);
+      const uint32_t clipMask = codeOr & kClipPlanes;
+      if (!lines && !wire && !clipMask) {
+        // The common case: nothing to clip, so the triangle is culled before any vertex is lit.
+        sv[0] = Screen(*c[0]);
+        sv[1] = Screen(*c[1]);
+        sv[2] = Screen(*c[2]);
+        Coverage cv;
+        if (!Cover(rs, sv[0], sv[1], sv[2], cull, cv)) continue;
+        for (int i = 0; i < 3; ++i) EnsureLit(dc, bytes[i], *c[i]);
+        SetupTriangle(dc, rs, sv[0], sv[1], sv[2], c[0]->v.a, cv, k.tris);
         continue;
       }
-      if (clipMask) n = ClipPolygon(poly, 3, clipMask, scratch);
-      if (n < 3) continue;
-      ScreenVertex sv[16];
-      for (int i = 0; i < n; ++i) sv[i] = clipMask ? Project(dc, poly[i]) : cached[i];
+      for (int i = 0; i < perPrim; ++i) EnsureLit(dc, bytes[i], *c[i]);
+      const float* flat = c[0]->v.a;  // flat shading takes the first vertex
+      int n = perPrim;
+      if (clipMask) {
+        for (int i = 0; i < perPrim; ++i) poly[i] = c[i]->v;
+        // A segment is a degenerate polygon: clip it as one and keep its two ends.
+        n = ClipPolygon(poly, perPrim, clipMask, scratch);
+        if (n < perPrim) continue;
+        for (int i = 0; i < n; ++i) sv[i] = Project(dc, poly[i]);
+      } else {
+        for (int i = 0; i < n; ++i) sv[i] = Screen(*c[i]);
+      }
+      if (lines) {
+        SetupLineSegment(rs, sv[0], sv[1], flat, k.lines);
+        continue;
+      }
       if (wire) {
         double area = 0;
         for (int i = 0; i < n; ++i) {
@@ -779,7 +875,12 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
         for (int i = 0; i < n; ++i) SetupLineSegment(rs, sv[i], sv[(i + 1) % n], flat, k.lines);
         continue;
       }
-      for (int i = 1; i + 1 < n; ++i) SetupTriangle(dc, rs, sv[0], sv[i], sv[i + 1], flat, cull, k.tris);
+      for (int i = 0; i < n; ++i) sv[i] = Snap(sv[i]);
+      for (int i = 1; i + 1 < n; ++i) {
+        Coverage cv;
+        if (Cover(rs, sv[0], sv[i], sv[i + 1], cull, cv))
+          SetupTriangle(dc, rs, sv[0], sv[i], sv[i + 1], flat, cv, k.tris);
+      }
     }
     if (k.kind == Chunk::kLines)
       Bin(k, k.lines);
@@ -788,10 +889,12 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
   };
   pool.Run(jobs, [&](int j) {
     if (vertexSize == static_cast<int>(sizeof(MeshVertex))) {
-      VertexCache<sizeof(MeshVertex) / 4> cache(vertexSize);
+      VertexCache<sizeof(MeshVertex) / 4>& cache = ThreadCache<sizeof(MeshVertex) / 4>();
+      cache.Begin(drawId, vertexSize);
       work(j, cache);
     } else {
-      VertexCache<0> cache(vertexSize);
+      VertexCache<0>& cache = ThreadCache<0>();
+      cache.Begin(drawId, vertexSize);
       work(j, cache);
     }
   });
