@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "render/soft_device/soft_core.h"
 
 namespace terra {
@@ -383,10 +385,14 @@ inline ScreenVertex Screen(const CachedVertex& c) { return {c.sx, c.sy, c.sz, c.
 // over from chunk to chunk of a draw; entries stamped with an older draw are empty.
 template <int Words>  // vertex size in 32-bit words; 0: any size up to kWords
 struct VertexCache {
-  static constexpr int kEntries = 512;
+  static constexpr int kBits = 9;
+  static constexpr int kEntries = 1 << kBits;
   static constexpr int kWords = 10;  // vertices are at most 40 bytes
-  uint32_t key[kEntries][kWords];
-  uint64_t stamp[kEntries] = {};
+  struct Slot {
+    uint32_t key[kWords];
+    uint64_t stamp = 0;  // the draw the entry belongs to
+  };
+  Slot slot[kEntries];
   CachedVertex value[kEntries];
   uint64_t draw = 0;
   int words = Words;
@@ -396,32 +402,46 @@ struct VertexCache {
     words = Words > 0 ? Words : vertexSize / 4;
   }
 
-  // The entry of vertex `v`; `fresh` when it was placed just now (taking the entry over).
-  int Find(const DrawContext& dc, const uint8_t* v, bool& fresh) {
+  // Where vertex `v` would be: the top bits of a sum of the words times odd constants, each word
+  // read straight from the vertex (no copy through the stack), all products independent.
+  int Index(const uint8_t* v) const {
+    static constexpr uint32_t kMul[kWords] = {0x9E3779B1u, 0x85EBCA77u, 0xC2B2AE3Du, 0x27D4EB2Fu, 0x165667B1u,
+                                              0xD3A2646Du, 0xFD7046C5u, 0xB55A4F09u, 0x8CB92BA7u, 0x4CF5AD43u};
     const int n = Words > 0 ? Words : words;
-    uint32_t w[kWords];
-    std::memcpy(w, v, static_cast<size_t>(n) * 4);
-    // Independent products summed, rather than one chain of multiplications per word.
     uint32_t h = 0;
 #pragma GCC unroll 10
-    for (int i = 0; i < n; ++i) h += (w[i] ^ (0x9E3779B9u * static_cast<uint32_t>(i + 1))) * 0x85EBCA6Bu;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    const int e = static_cast<int>((h ^ (h >> 16)) & (kEntries - 1));
-    bool hit = stamp[e] == draw;
-    if (hit) {
-      uint32_t diff = 0;
-#pragma GCC unroll 10
-      for (int i = 0; i < n; ++i) diff |= key[e][i] ^ w[i];
-      hit = diff == 0;
+    for (int i = 0; i < n; ++i) {
+      uint32_t w;
+      std::memcpy(&w, v + 4 * i, 4);
+      h += w * kMul[i];
     }
-    fresh = !hit;
-    if (!hit) {
-      std::memcpy(key[e], w, static_cast<size_t>(n) * 4);
-      stamp[e] = draw;
-      PlaceVertex(dc, v, value[e]);
+    return static_cast<int>(h >> (32 - kBits));
+  }
+
+  bool Holds(int e, const uint8_t* v) const {
+    const Slot& s = slot[e];
+    if constexpr (Words == 9) {
+      // One branch on the whole comparison: two 16-byte compares and the last word.
+      const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.key)));
+      const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 16)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.key + 4)));
+      uint32_t last;
+      std::memcpy(&last, v + 32, 4);
+      return (_mm_movemask_epi8(_mm_and_si128(a, b)) == 0xFFFF) & (last == s.key[8]) & (s.stamp == draw);
+    } else {
+      return s.stamp == draw && std::memcmp(s.key, v, static_cast<size_t>(words) * 4) == 0;
     }
-    return e;
+  }
+
+  // The entry of vertex `v` at index `e`; true when it was placed just now (taking the entry over).
+  bool Take(const DrawContext& dc, int e, const uint8_t* v) {
+    if (Holds(e, v)) return false;
+    Slot& s = slot[e];
+    std::memcpy(s.key, v, static_cast<size_t>(Words > 0 ? Words : words) * 4);
+    s.stamp = draw;
+    PlaceVertex(dc, v, value[e]);
+    return true;
   }
 };
 
@@ -816,13 +836,14 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
       const uint8_t* bytes[3];
       int e[3];
       bool taken = false;  // a vertex took over the entry of an earlier one of this primitive
+      // The indices first, so that the three hashes overlap, then the probes in order.
       for (int i = 0; i < perPrim; ++i) {
         bytes[i] = base + static_cast<size_t>(i) * stride;
-        bool fresh;
-        e[i] = cache.Find(dc, bytes[i], fresh);
-        if (fresh)
-          for (int q = 0; q < i; ++q) taken |= e[q] == e[i];
+        e[i] = cache.Index(bytes[i]);
       }
+      for (int i = 0; i < perPrim; ++i)
+        if (cache.Take(dc, e[i], bytes[i]))
+          for (int q = 0; q < i; ++q) taken |= e[q] == e[i];
       CachedVertex* c[3];
       uint32_t codeAnd = ~0u, codeOr = 0;
       for (int i = 0; i < perPrim; ++i) {
