@@ -23,6 +23,17 @@ void TriangleSpans8(const RasterState& rs, const SetupTri& tri, const TileTarget
   spans_avx2::DrawTriangleSpans<8>(rs, tri, t);
 }
 
+void CombineSourceAlpha8(const float* colour, const uint32_t* old, uint32_t* out) {
+  typedef spans_avx2::Lanes<8>::F F;
+  typedef spans_avx2::Lanes<8>::I I;
+  F c[4];
+  I o;
+  std::memcpy(c, colour, sizeof c);
+  std::memcpy(&o, old, sizeof o);
+  const I r = spans_avx2::Combine<8, spans_avx2::CommonState<true, false, false>>(RasterState{}, c, o);
+  std::memcpy(out, &r, sizeof r);
+}
+
 }  // namespace terra::soft
 
 #pragma GCC pop_options

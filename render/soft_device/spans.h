@@ -6,6 +6,8 @@
 // comparisons for clamps, minimum and maximum, so even a NaN would take the same way), so the
 // pictures are the same bits whichever path or width draws them. Only the choice of code is made
 // once per state and triangle instead of once per pixel.
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -25,6 +27,11 @@ struct TileTarget {
   int pitch;  // pixels
   int x0, y0, x1, y1;
 };
+
+// The 8-lane fragment combine with source-alpha blending (raster_avx2.cpp), on its own so that the
+// device tests can hold it against the float blend: colour is 4 channels (red, green, blue, alpha)
+// of 8 lanes, old and out 8 packed target pixels. Only where the processor has AVX2.
+void CombineSourceAlpha8(const float* colour, const uint32_t* old, uint32_t* out);
 
 // raster_avx2.cpp includes this header compiled for AVX2 under its own namespace name, so that
 // its instantiations never meet the baseline ones at link time.
@@ -356,6 +363,46 @@ TM_SPAN_INLINE typename Lanes<W>::I Pack(const typename Lanes<W>::I* b) {
   return (b[3] << 24) | (b[0] << 16) | (b[1] << 8) | b[2];
 }
 
+// Per 32-bit lane, x's low 16 bits times y's plus x's high 16 bits times y's (pmaddwd); every
+// half is below 2^15 here, so the signed and unsigned products agree.
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::I MulAddHalves(typename Lanes<W>::I x, typename Lanes<W>::I y) {
+  typedef typename Lanes<W>::I I;
+#ifdef TM_SPANS_AVX2
+  if constexpr (W == 8)
+    return reinterpret_cast<I>(_mm256_madd_epi16(reinterpret_cast<__m256i>(x), reinterpret_cast<__m256i>(y)));
+#endif
+  if constexpr (W == 4) {
+    return reinterpret_cast<I>(_mm_madd_epi16(reinterpret_cast<__m128i>(x), reinterpret_cast<__m128i>(y)));
+  } else {
+    const I low = SplatI<W>(0xFFFF);
+    return (x & low) * (y & low) + (x >> 16) * (y >> 16);
+  }
+}
+
+// The blend src * a + dst * (1 - a) by source alpha, on the bytes it starts from: b the fragment's
+// bytes (red, green, blue, alpha), old the packed target pixel. The float form divides each byte
+// by 255, multiplies, adds and rounds back to a byte; its rounding errors are a few units in the
+// last place, while the exact value (s * a + d * (255 - a)) / 255 in byte units is never nearer
+// than 1/510 to a rounding boundary (255 is odd), so the float form always lands on the byte
+// nearest the exact value, which the integer form computes: N / 255 rounded is
+// (t + (t >> 8)) >> 8 with t = N + 128. The device test BlendBySourceAlphaIsTheFloatBlend
+// checks all 2^24 byte triples.
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::I BlendSourceAlpha(const typename Lanes<W>::I* b, typename Lanes<W>::I old) {
+  typedef typename Lanes<W>::I I;
+  const I factors = b[3] | ((SplatI<W>(255) - b[3]) << 16);
+  const I high = SplatI<W>(0xFF0000);  // each target byte moved to bits 16..23, beside the fragment's
+  const I dst[4] = {old & high, (old << 8) & high, (old << 16) & high, (old >> 8) & high};
+  I q[4];
+  #pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) {
+    const I t = MulAddHalves<W>(b[c] | dst[c], factors) + SplatI<W>(128);
+    q[c] = (t + (t >> 8)) >> 8;
+  }
+  return Pack<W>(q);
+}
+
 template <int W, class S>
 TM_SPAN_INLINE typename Lanes<W>::I Combine(const RasterState& rs, const typename Lanes<W>::F* colour,
                                             typename Lanes<W>::I old) {
@@ -364,6 +411,8 @@ TM_SPAN_INLINE typename Lanes<W>::I Combine(const RasterState& rs, const typenam
   #pragma GCC unroll 4
   for (int c = 0; c < 4; ++c) b[c] = ToByte<W>(colour[c]);
   if (!S::Blend(rs)) return Pack<W>(b);
+  if (S::BlendOp(rs) == kBlendOpAdd && S::SrcBlend(rs) == kBlendSrcAlpha && S::DestBlend(rs) == kBlendInvSrcAlpha)
+    return BlendSourceAlpha<W>(b, old);
   F src[4], dst[4], r[4], sf[4], df[4];
   #pragma GCC unroll 4
   for (int c = 0; c < 4; ++c) src[c] = ByteToFloat<W>(b[c]);

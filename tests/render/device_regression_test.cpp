@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -237,6 +238,90 @@ void CheckByteConversions() {
 TEST(DeviceSpans, ByteToFloatIsTheDivision) {
   CheckByteConversions<4>();
   CheckByteConversions<8>();
+}
+
+// The general code's blend by source alpha of one channel: bytes to floats, src * a + dst * (1 - a),
+// rounded back to a byte.
+uint8_t FloatBlendByte(int s, int a, int d) {
+  const float src = static_cast<float>(s) / 255.0f, alpha = static_cast<float>(a) / 255.0f;
+  const float dst = static_cast<float>(d) / 255.0f;
+  float r = src * alpha + dst * (1 - alpha);
+  r = r < 0 ? 0 : (r > 1 ? 1 : r);
+  return static_cast<uint8_t>(r * 255.0f + 0.5f);
+}
+
+// Every (fragment byte, alpha byte, target byte) triple through one span combine: lanes take
+// successive fragment bytes, and the three colour channels see them in different orders so that
+// each channel's position in the pixel is covered as well as alpha's. `combine` maps W fragment
+// colours and W target pixels to W results.
+template <int W, typename Combine>
+void CheckSourceAlphaBlend(const std::vector<uint8_t>& expected, Combine combine) {
+  auto want = [&](int s, int a, int d) { return expected[(static_cast<size_t>(s) * 256 + a) * 256 + d]; };
+  int failures = 0;
+  for (int a = 0; a < 256 && failures < 10; ++a)
+    for (int d = 0; d < 256 && failures < 10; ++d)
+      for (int base = 0; base < 256; base += W) {
+        float colour[4][W];
+        uint32_t old[W], out[W];
+        for (int i = 0; i < W; ++i) {
+          const int s = base + i;
+          colour[0][i] = static_cast<float>(s) / 255.0f;
+          colour[1][i] = static_cast<float>((s + 85) & 255) / 255.0f;
+          colour[2][i] = static_cast<float>(255 - s) / 255.0f;
+          colour[3][i] = static_cast<float>(a) / 255.0f;
+          const int dg = (d + 7 * i) & 255, db = 255 - d;
+          old[i] = (static_cast<uint32_t>(d) << 24) | (static_cast<uint32_t>(d) << 16) | (dg << 8) | db;
+        }
+        combine(colour, old, out);
+        for (int i = 0; i < W; ++i) {
+          const int s = base + i, dg = (d + 7 * i) & 255, db = 255 - d;
+          const uint32_t expect = (static_cast<uint32_t>(want(a, a, d)) << 24) |
+                                  (static_cast<uint32_t>(want(s, a, d)) << 16) |
+                                  (static_cast<uint32_t>(want((s + 85) & 255, a, dg)) << 8) | want(255 - s, a, db);
+          if (out[i] != expect && ++failures <= 10)
+            ADD_FAILURE() << W << " lanes: fragment " << s << ", alpha " << a << ", target 0x" << std::hex << old[i]
+                          << ": got 0x" << out[i] << ", want 0x" << expect;
+        }
+      }
+}
+
+template <int W, class State>
+void SpanCombine(const soft::RasterState& rs, const float (&colour)[4][W], const uint32_t* old, uint32_t* out) {
+  typename soft::spans::Lanes<W>::F c[4];
+  typename soft::spans::Lanes<W>::I o;
+  std::memcpy(c, colour, sizeof c);
+  std::memcpy(&o, old, sizeof o);
+  const auto r = soft::spans::Combine<W, State>(rs, c, o);
+  std::memcpy(out, &r, sizeof r);
+}
+
+// The span path blends by source alpha in integers; it must give the float blend's bytes for all
+// 2^24 inputs, at both widths, with the state fixed at compile time or read at run time.
+TEST(DeviceSpans, BlendBySourceAlphaIsTheFloatBlend) {
+  std::vector<uint8_t> expected(size_t{1} << 24);
+  for (int s = 0; s < 256; ++s)
+    for (int a = 0; a < 256; ++a)
+      for (int d = 0; d < 256; ++d) expected[(static_cast<size_t>(s) * 256 + a) * 256 + d] = FloatBlendByte(s, a, d);
+  soft::RasterState rs;
+  rs.blend = true;
+  rs.blendOp = kBlendOpAdd;
+  rs.srcBlend = kBlendSrcAlpha;
+  rs.destBlend = kBlendInvSrcAlpha;
+  using Fixed = soft::spans::CommonState<true, false, false>;
+  using Any = soft::spans::AnyState;
+  CheckSourceAlphaBlend<4>(expected, [&](const float(&c)[4][4], const uint32_t* o, uint32_t* r) {
+    SpanCombine<4, Fixed>(rs, c, o, r);
+  });
+  CheckSourceAlphaBlend<4>(expected, [&](const float(&c)[4][4], const uint32_t* o, uint32_t* r) {
+    SpanCombine<4, Any>(rs, c, o, r);
+  });
+  CheckSourceAlphaBlend<8>(expected, [&](const float(&c)[4][8], const uint32_t* o, uint32_t* r) {
+    SpanCombine<8, Any>(rs, c, o, r);
+  });
+  if (soft::SetSpanWidth(8) == 8)
+    CheckSourceAlphaBlend<8>(expected, [](const float(&c)[4][8], const uint32_t* o, uint32_t* r) {
+      soft::CombineSourceAlpha8(&c[0][0], o, r);
+    });
 }
 
 }  // namespace
