@@ -531,10 +531,31 @@ void SetupTriangle(const DrawContext& dc, const RasterState& rs, ScreenVertex v0
     p[1] = static_cast<float>(((f1 - f0) * ey2 - (f2 - f0) * ey1) * inv);
     p[2] = static_cast<float>(((f2 - f0) * ex1 - (f1 - f0) * ex2) * inv);
   };
-  plane(v0.z, v1.z, v2.z, t.z);
-  plane(v0.iw, v1.iw, v2.iw, t.iw);
-  for (int k = 0; k < rs.attrCount; ++k) {
-    int a = rs.attrList[k];
+  // Two planes at a time, one per double lane: the same operations as `plane`, rounded the same.
+  const __m128d vey1 = _mm_set1_pd(ey1), vey2 = _mm_set1_pd(ey2), vex1 = _mm_set1_pd(ex1),
+                vex2 = _mm_set1_pd(ex2), vinv = _mm_set1_pd(inv);
+  auto plane2 = [&](__m128d f0, __m128d f1, __m128d f2, float* p, float* q) {
+    const __m128d d1 = _mm_sub_pd(f1, f0), d2 = _mm_sub_pd(f2, f0);
+    const __m128d dx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, vey2), _mm_mul_pd(d2, vey1)), vinv);
+    const __m128d dy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, vex1), _mm_mul_pd(d1, vex2)), vinv);
+    const __m128 c0dx = _mm_unpacklo_ps(_mm_cvtpd_ps(f0), _mm_cvtpd_ps(dx));  // p0 p1 q0 q1
+    const __m128 cdy = _mm_cvtpd_ps(dy);
+    _mm_storel_pi(reinterpret_cast<__m64*>(p), c0dx);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(q), c0dx);
+    _mm_store_ss(p + 2, cdy);
+    _mm_store_ss(q + 2, _mm_shuffle_ps(cdy, cdy, 1));
+  };
+  auto pair = [](float a, float b) { return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b))); };
+  plane2(pair(v0.z, v0.iw), pair(v1.z, v1.iw), pair(v2.z, v2.iw), t.z, t.iw);
+  const __m128d iw0 = _mm_set1_pd(v0.iw), iw1 = _mm_set1_pd(v1.iw), iw2 = _mm_set1_pd(v2.iw);
+  int k = 0;
+  for (; k + 1 < rs.attrCount; k += 2) {
+    const int a = rs.attrList[k], b = rs.attrList[k + 1];
+    plane2(_mm_mul_pd(pair(v0.a[a], v0.a[b]), iw0), _mm_mul_pd(pair(v1.a[a], v1.a[b]), iw1),
+           _mm_mul_pd(pair(v2.a[a], v2.a[b]), iw2), t.plane[a], t.plane[b]);
+  }
+  if (k < rs.attrCount) {
+    const int a = rs.attrList[k];
     plane(static_cast<double>(v0.a[a]) * v0.iw, static_cast<double>(v1.a[a]) * v1.iw,
           static_cast<double>(v2.a[a]) * v2.iw, t.plane[a]);
   }
