@@ -407,7 +407,10 @@ void PlanSpans(RasterState& rs) {
 
 void SoftDeviceCore::RasterTile(int tile) {
   using namespace soft;
-  const int tx = tile % tilesX, ty = tile / tilesX;
+  // Tiles go out column by column: threads taking consecutive jobs then work on tiles one above
+  // the other, which share no cache line, rather than side by side, where a row's end and the next
+  // tile's start may share one unless the buffers happen to be aligned to a line.
+  const int tx = tile / tilesY, ty = tile % tilesY;
   const TriangleSpansFn spanTriangle = triangleSpans.load(std::memory_order_relaxed);
   TileTarget t{colour.get(), depth.get(), width, tx * kTileSize, ty * kTileSize,
                std::min(width, (tx + 1) * kTileSize), std::min(height, (ty + 1) * kTileSize)};
