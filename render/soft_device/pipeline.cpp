@@ -349,27 +349,32 @@ inline ScreenVertex Snap(ScreenVertex s) {
 
 constexpr uint32_t kClipPlanes = (1u << kPlaneCount) - 1;
 
-// A vertex with its clip codes and screen position, lit on demand.
-struct CachedVertex {
-  ClipVertex v;  // the position always; the attributes once `lit`
-  uint32_t code;
-  bool lit;
-  float sx, sy, sz, iw;  // Project(v)
-  int32_t fx, fy;        // snapped sx, sy where no clip plane cuts the vertex
+// What culling reads of a vertex: kept beside the cache key, so that a triangle facing away
+// touches nothing else.
+struct VertexHead {
+  uint32_t code;   // OutCode
+  int32_t fx, fy;  // snapped screen position where no clip plane cuts the vertex
 };
 
-inline void PlaceVertex(const DrawContext& dc, const uint8_t* v, CachedVertex& c) {
+// The rest of a vertex, lit on demand.
+struct CachedVertex {
+  ClipVertex v;  // the position always; the attributes once `lit`
+  bool lit;
+  float sx, sy, sz, iw;  // Project(v)
+};
+
+inline void PlaceVertex(const DrawContext& dc, const uint8_t* v, VertexHead& h, CachedVertex& c) {
   TransformVertex(dc, v, c.v);
-  c.code = OutCode(c.v);
+  h.code = OutCode(c.v);
   c.lit = false;
   const ScreenVertex s = Project(dc, c.v);
   c.sx = s.x;
   c.sy = s.y;
   c.sz = s.z;
   c.iw = s.iw;
-  if (!(c.code & kClipPlanes)) {
-    c.fx = ToFixed(s.x);
-    c.fy = ToFixed(s.y);
+  if (!(h.code & kClipPlanes)) {
+    h.fx = ToFixed(s.x);
+    h.fy = ToFixed(s.y);
   }
 }
 
@@ -379,7 +384,9 @@ inline void EnsureLit(const DrawContext& dc, const uint8_t* v, CachedVertex& c) 
   c.lit = true;
 }
 
-inline ScreenVertex Screen(const CachedVertex& c) { return {c.sx, c.sy, c.sz, c.iw, c.v.a, c.fx, c.fy}; }
+inline ScreenVertex Screen(const VertexHead& h, const CachedVertex& c) {
+  return {c.sx, c.sy, c.sz, c.iw, c.v.a, h.fx, h.fy};
+}
 
 // Remembers recently seen vertices of the current draw: triangle lists repeat each grid point up
 // to six times, and the same bytes always light, clip-code and project to the same result, so the
@@ -390,8 +397,9 @@ struct VertexCache {
   static constexpr int kBits = 9;
   static constexpr int kEntries = 1 << kBits;
   static constexpr int kWords = 10;  // vertices are at most 40 bytes
-  struct Slot {
+  struct alignas(64) Slot {
     uint32_t key[kWords];
+    VertexHead head;
     uint64_t stamp = 0;  // the draw the entry belongs to
   };
   Slot slot[kEntries];
@@ -442,7 +450,7 @@ struct VertexCache {
     Slot& s = slot[e];
     std::memcpy(s.key, v, static_cast<size_t>(Words > 0 ? Words : words) * 4);
     s.stamp = draw;
-    PlaceVertex(dc, v, value[e]);
+    PlaceVertex(dc, v, s.head, value[e]);
     return true;
   }
 };
@@ -484,18 +492,17 @@ struct Coverage {
 
 // False where the triangle draws nothing: degenerate, culled, or between the pixel centres or off
 // the viewport. Needs only the snapped positions, so it runs before the vertices are lit.
-inline bool Cover(const RasterState& rs, const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+inline bool Cover(const RasterState& rs, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                   uint32_t cull, Coverage& cv) {
-  const int64_t area = static_cast<int64_t>(v1.X - v0.X) * (v2.Y - v0.Y) -
-                       static_cast<int64_t>(v2.X - v0.X) * (v1.Y - v0.Y);
+  const int64_t area = static_cast<int64_t>(x1 - x0) * (y2 - y0) - static_cast<int64_t>(x2 - x0) * (y1 - y0);
   if (area == 0) return false;
   // Positive area is clockwise on screen (y down): the front face.
   if ((cull == kCullCcw && area < 0) || (cull == kCullCw && area > 0)) return false;
   cv.area = area;
-  cv.minX = std::max(CeilDiv256(std::min({v0.X, v1.X, v2.X})), rs.clipX0);
-  cv.maxX = std::min(FloorDiv256(std::max({v0.X, v1.X, v2.X})), rs.clipX1 - 1);
-  cv.minY = std::max(CeilDiv256(std::min({v0.Y, v1.Y, v2.Y})), rs.clipY0);
-  cv.maxY = std::min(FloorDiv256(std::max({v0.Y, v1.Y, v2.Y})), rs.clipY1 - 1);
+  cv.minX = std::max(CeilDiv256(std::min({x0, x1, x2})), rs.clipX0);
+  cv.maxX = std::min(FloorDiv256(std::max({x0, x1, x2})), rs.clipX1 - 1);
+  cv.minY = std::max(CeilDiv256(std::min({y0, y1, y2})), rs.clipY0);
+  cv.maxY = std::min(FloorDiv256(std::max({y0, y1, y2})), rs.clipY1 - 1);
   return cv.minX <= cv.maxX && cv.minY <= cv.maxY;
 }
 
@@ -851,6 +858,7 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
     Chunk& k = *chunks[chunkCount0 + j];
     ClipVertex poly[16], scratch[16];
     ScreenVertex sv[16];
+    VertexHead ownHead[3];
     CachedVertex own[3];
     const uint32_t first = static_cast<uint32_t>(j) * perChunk;
     const uint32_t last = std::min<uint32_t>(count, first + perChunk);
@@ -867,28 +875,31 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
       for (int i = 0; i < perPrim; ++i)
         if (cache.Take(dc, e[i], bytes[i]))
           for (int q = 0; q < i; ++q) taken |= e[q] == e[i];
+      const VertexHead* h[3];
       CachedVertex* c[3];
       uint32_t codeAnd = ~0u, codeOr = 0;
       for (int i = 0; i < perPrim; ++i) {
         if (taken) {
-          PlaceVertex(dc, bytes[i], own[i]);
+          PlaceVertex(dc, bytes[i], ownHead[i], own[i]);
+          h[i] = &ownHead[i];
           c[i] = &own[i];
         } else {
+          h[i] = &cache.slot[e[i]].head;
           c[i] = &cache.value[e[i]];
         }
-        codeAnd &= c[i]->code;
-        codeOr |= c[i]->code;
+        codeAnd &= h[i]->code;
+        codeOr |= h[i]->code;
       }
       if (codeAnd != 0) continue;
       const uint32_t clipMask = codeOr & kClipPlanes;
       if (!lines && !wire && !clipMask) {
         // The common case: nothing to clip, so the triangle is culled before any vertex is lit.
-        sv[0] = Screen(*c[0]);
-        sv[1] = Screen(*c[1]);
-        sv[2] = Screen(*c[2]);
         Coverage cv;
-        if (!Cover(rs, sv[0], sv[1], sv[2], cull, cv)) continue;
-        for (int i = 0; i < 3; ++i) EnsureLit(dc, bytes[i], *c[i]);
+        if (!Cover(rs, h[0]->fx, h[0]->fy, h[1]->fx, h[1]->fy, h[2]->fx, h[2]->fy, cull, cv)) continue;
+        for (int i = 0; i < 3; ++i) {
+          EnsureLit(dc, bytes[i], *c[i]);
+          sv[i] = Screen(*h[i], *c[i]);
+        }
         SetupTriangle(dc, rs, sv[0], sv[1], sv[2], c[0]->v.a, cv, k.tris);
         continue;
       }
@@ -902,7 +913,7 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
         if (n < perPrim) continue;
         for (int i = 0; i < n; ++i) sv[i] = Project(dc, poly[i]);
       } else {
-        for (int i = 0; i < n; ++i) sv[i] = Screen(*c[i]);
+        for (int i = 0; i < n; ++i) sv[i] = Screen(*h[i], *c[i]);
       }
       if (lines) {
         SetupLineSegment(rs, sv[0], sv[1], flat, k.lines);
@@ -922,7 +933,7 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
       for (int i = 0; i < n; ++i) sv[i] = Snap(sv[i]);
       for (int i = 1; i + 1 < n; ++i) {
         Coverage cv;
-        if (Cover(rs, sv[0], sv[i], sv[i + 1], cull, cv))
+        if (Cover(rs, sv[0].X, sv[0].Y, sv[i].X, sv[i].Y, sv[i + 1].X, sv[i + 1].Y, cull, cv))
           SetupTriangle(dc, rs, sv[0], sv[i], sv[i + 1], flat, cv, k.tris);
       }
     }
