@@ -507,9 +507,13 @@ inline bool Cover(const RasterState& rs, int32_t x0, int32_t y0, int32_t x1, int
 }
 
 // Sets up a triangle Cover accepted; its vertices must be lit.
-void SetupTriangle(const DrawContext& dc, const RasterState& rs, ScreenVertex v0, ScreenVertex v1,
-                   ScreenVertex v2, const float* flat, const Coverage& cv, std::vector<SetupTri>& out) {
-  if (cv.area < 0) std::swap(v1, v2);
+void SetupTriangle(const DrawContext& dc, const RasterState& rs, const ScreenVertex& p0, const ScreenVertex& p1,
+                   const ScreenVertex& p2, const float* flat, const Coverage& cv, std::vector<SetupTri>& out) {
+  // By reference: vertices passed by value were stored piecewise by the caller and read back
+  // whole here, which stalls on store forwarding.
+  const ScreenVertex& v0 = p0;
+  const ScreenVertex& v1 = cv.area < 0 ? p2 : p1;
+  const ScreenVertex& v2 = cv.area < 0 ? p1 : p2;
   const int32_t X[3] = {v0.X, v1.X, v2.X};
   const int32_t Y[3] = {v0.Y, v1.Y, v2.Y};
   const int32_t minX = cv.minX, maxX = cv.maxX, minY = cv.minY, maxY = cv.maxY;
