@@ -15,9 +15,7 @@ namespace {
 
 constexpr uint32_t kChunkPrimitives = 256;    // at most, per chunk
 constexpr uint32_t kMinChunkPrimitives = 32;  // at least, when a draw is split for more threads
-// Queued primitives before the tiles are drawn: few enough that the set-up records (about 300
-// bytes a triangle) are still in the last-level cache when the tiles read them.
-constexpr size_t kQueueLimit = 1 << 14;
+constexpr size_t kQueueLimit = 1 << 16;  // queued primitives before the tiles are drawn
 constexpr float kGuard = 8.0f;           // guard band, in viewport half-sizes
 
 struct LightPrep {
