@@ -93,6 +93,27 @@ __m256i SharpenPairs(const __m256i s[9]) {
   return _mm256_packus_epi16(SharpenPairsHalf<false>(s), SharpenPairsHalf<true>(s));
 }
 
+// Edge with each vertical difference formed as it widens: bytes of the top and bottom rows
+// interleaved and multiply-added with +w and -w (vpmaddubsw: unsigned bytes by signed weights)
+// give w(T - B) in a 16-bit lane, |w(T - B)| <= 510, with the lanes in the order of Lo8/Hi8.
+// TL - BL + 2(TM - BM) + TR - BR is exactly the definition's sum, regrouped; the saturating pack
+// is the limit at 255. Three widening shuffles a half instead of six.
+template <bool High>
+__m256i EdgePairsHalf(const __m256i s[9]) {
+  using N = NeighbourLanes<Avx2>;
+  auto difference = [&](int t, int b, short w) {
+    const __m256i v = High ? _mm256_unpackhi_epi8(s[t], s[b]) : _mm256_unpacklo_epi8(s[t], s[b]);
+    return _mm256_maddubs_epi16(v, _mm256_set1_epi16(static_cast<short>((w & 0xFF) | (-w & 0xFF) << 8)));
+  };
+  const __m256i d = _mm256_add_epi16(_mm256_add_epi16(difference(N::TL, N::BL, 1), difference(N::TR, N::BR, 1)),
+                                     difference(N::TM, N::BM, 2));
+  const __m256i a = _mm256_abs_epi16(d);
+  return _mm256_add_epi16(a, a);
+}
+__m256i EdgePairs(const __m256i s[9]) {
+  return _mm256_packus_epi16(EdgePairsHalf<false>(s), EdgePairsHalf<true>(s));
+}
+
 // Map2dPShift's row, eight destinations at a time from x on while they fit. The displacement of
 // a map byte v, ((v - S/2) * k) / 128 + offset (the quotient truncated toward zero) wrapped into
 // 0..S - 1, is formed in 32-bit lanes: the caller passes k and the offsets only when |k| and
@@ -201,6 +222,7 @@ SharpenRowsFnAvx2 SharpenRowsAvx2() { return &SharpenTwoRows::Rows; }
 
 NeighbourRowFnAvx2 NeighbourRowAvx2(int filter) {
   if (filter == kNbSharpen) return &NeighbourLanes<Avx2>::Row<&SharpenPairs>;
+  if (filter == kNbEdge) return &NeighbourLanes<Avx2>::Row<&EdgePairs, false>;
   return NeighbourRowFor<Avx2>(static_cast<NeighbourFilter>(filter));
 }
 MixRowFnAvx2 MixRowAvx2(int mode) { return MixRowFor<Avx2>(mode); }

@@ -125,7 +125,8 @@ struct NeighbourLanes {
   // clamped borders do; the inner vectors follow, the last placed to end at `end`, overlapping
   // the one before it: overlaps write the same bytes again. Alpha is put back from the row's own
   // pixels. Returns false, having done nothing, when the inner pixels are fewer than a vector.
-  template <V (*Kernel)(const V*)>
+  // A kernel that ignores ML and MR (Sides false) gets MM in their places, not loaded.
+  template <V (*Kernel)(const V*), bool Sides = true>
   static bool Row(const unsigned char* u, const unsigned char* m, const unsigned char* d,
                   unsigned char* o, long long begin, long long end) {
     if (end - begin < I::kBytes) return false;
@@ -140,16 +141,17 @@ struct NeighbourLanes {
       I::Store(o + i, I::TakeAlpha(alpha, v[4], Kernel(v)));
     };
     auto one = [&](long long i) {
+      const V mc = I::Load(m + i);
       V v[9] = {I::Load(u + i - 4), I::Load(u + i), I::Load(u + i + 4),
-                      I::Load(m + i - 4), I::Load(m + i), I::Load(m + i + 4),
-                      I::Load(d + i - 4), I::Load(d + i), I::Load(d + i + 4)};
+                Sides ? I::Load(m + i - 4) : mc, mc, Sides ? I::Load(m + i + 4) : mc,
+                I::Load(d + i - 4), I::Load(d + i), I::Load(d + i + 4)};
       put(i, v);
     };
     {
       const long long i = begin - 4;
       const V uc = I::Load(u + i), mc = I::Load(m + i), dc = I::Load(d + i);
-      V v[9] = {I::LeftClamped(uc), uc, I::Load(u + i + 4), I::LeftClamped(mc), mc,
-                      I::Load(m + i + 4), I::LeftClamped(dc), dc, I::Load(d + i + 4)};
+      V v[9] = {I::LeftClamped(uc), uc, I::Load(u + i + 4), Sides ? I::LeftClamped(mc) : mc, mc,
+                Sides ? I::Load(m + i + 4) : mc, I::LeftClamped(dc), dc, I::Load(d + i + 4)};
       put(i, v);
     }
     long long i = begin + I::kBytes - 4;
@@ -158,8 +160,8 @@ struct NeighbourLanes {
     {
       const long long j = end + 4 - I::kBytes;
       const V uc = I::Load(u + j), mc = I::Load(m + j), dc = I::Load(d + j);
-      V v[9] = {I::Load(u + j - 4), uc, I::RightClamped(uc), I::Load(m + j - 4), mc,
-                      I::RightClamped(mc), I::Load(d + j - 4), dc, I::RightClamped(dc)};
+      V v[9] = {I::Load(u + j - 4), uc, I::RightClamped(uc), Sides ? I::Load(m + j - 4) : mc, mc,
+                Sides ? I::RightClamped(mc) : mc, I::Load(d + j - 4), dc, I::RightClamped(dc)};
       put(j, v);
     }
     return true;
@@ -179,7 +181,7 @@ NeighbourRowFn NeighbourRowFor(NeighbourFilter f) {
     case kNbMedian: return &N::template Row<&N::Median>;
     case kNbDilate: return &N::template Row<&N::Dilate>;
     case kNbErode: return &N::template Row<&N::Erode>;
-    case kNbEdge: return &N::template Row<&N::Edge>;
+    case kNbEdge: return &N::template Row<&N::Edge, false>;
     case kNbEmboss: return &N::template Row<&N::Emboss>;
     case kNbSharpen: return &N::template Row<&N::Sharpen>;
     default: return nullptr;

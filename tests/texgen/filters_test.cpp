@@ -488,7 +488,7 @@ TEST(Neighbourhood, EachFilterMatchesItsByteFormulaOverNoise) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int lanes : {0, 16, 32})
-      for (int S : {32, 64, 256})
+      for (int S : {32, 64, 256, 512})
         for (uint32_t seed : {1u, 2u}) {
           SCOPED_TRACE(testing::Message() << "lanes " << lanes << " size " << S << " seed " << seed);
           SetFilterLaneLimit(lanes);
