@@ -7,8 +7,13 @@
 // operation table's defaults. An operation that works in place on its target runs again over its
 // own result each iteration; none of them costs more or less for that.
 //
-// Every figure is single-thread but those named "/threads": Map2dPShift and Map2dPShift2 again
-// with their rows spread over threads (from 512² on; at 256² they stay on one thread).
+// Map2dPShift and Map2dPShift2 run twice: with the noise map ("/noisemap": every destination
+// reads a random pixel of the ±32-pixel window, the worst case for the cache) and with layer 1
+// made by Clouds at its defaults ("/smoothmap": neighbouring destinations read neighbouring
+// sources, as a map drawn for the purpose does).
+//
+// Every figure is single-thread but those named "/threads": the map shifts again with their rows
+// spread over threads (from 512² on; at 256² they stay on one thread).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +21,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/page_block.h"
@@ -65,10 +71,20 @@ void BM_LayerCopy(benchmark::State& state) {
   SetRate(state, size, 1);
 }
 
-void BM_Operation(benchmark::State& state, int op, int passes, bool threads) {
+// Layer 1 replaced by what the generator op makes of it at its defaults.
+void Generate(Bench& b, int op) {
+  const TextureOperation& e = OperationEntry(op);
+  int32_t p[7] = {};
+  for (int k = 0; k < e.parameterCount; ++k) p[k] = e.defaults[k];
+  TextureOpContext g{*b.ws, b.size, 1, LayerPixels(*b.ws, b.size, 1), LayerPixels(*b.ws, b.size, 0), p, "", ""};
+  OperationFunction(op)(g);
+}
+
+void BM_Operation(benchmark::State& state, int op, int passes, bool threads, int mapOp) {
   SetFilterThreads(threads);
   const int size = static_cast<int>(state.range(0));
   Bench b(size);
+  if (mapOp >= 0) Generate(b, mapOp);
   const TextureOperation& e = OperationEntry(op);
   int32_t p[7] = {};
   for (int k = 0; k < e.parameterCount; ++k) p[k] = e.defaults[k];
@@ -95,14 +111,18 @@ int main(int argc, char** argv) {
     const bool blur = std::find(std::begin(blurs), std::end(blurs), op) != std::end(blurs);
     if (blur) {
       // Eight passes: the rate is per pass, the setup of the scratch zones shared out.
-      benchmark::RegisterBenchmark((name + "/8passes").c_str(), BM_Operation, op, 8, false)
+      benchmark::RegisterBenchmark((name + "/8passes").c_str(), BM_Operation, op, 8, false, -1)
           ->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
-    } else {
-      benchmark::RegisterBenchmark(name.c_str(), BM_Operation, op, 0, false)
-          ->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
-      if (op == kOpMap2dPShift || op == kOpMap2dPShift2)
-        benchmark::RegisterBenchmark((name + "/threads").c_str(), BM_Operation, op, 0, true)
+    } else if (op == kOpMap2dPShift || op == kOpMap2dPShift2) {
+      for (const auto& [map, mapOp] : {std::pair<const char*, int>{"/noisemap", -1}, {"/smoothmap", int{kOpClouds}}}) {
+        benchmark::RegisterBenchmark((name + map).c_str(), BM_Operation, op, 0, false, mapOp)
+            ->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((name + map + "/threads").c_str(), BM_Operation, op, 0, true, mapOp)
             ->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
+      }
+    } else {
+      benchmark::RegisterBenchmark(name.c_str(), BM_Operation, op, 0, false, -1)
+          ->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
     }
   }
   benchmark::Initialize(&argc, argv);
