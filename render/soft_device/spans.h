@@ -71,11 +71,24 @@ TM_SPAN_INLINE typename Lanes<W>::I Iota() {
   return r;
 }
 
-// Clamp01: v < 0 ? 0 : (v > 1 ? 1 : v).
+// Clamp01: v < 0 ? 0 : (v > 1 ? 1 : v). The processor's minimum and maximum are those selections
+// exactly: min(a, b) is a < b ? a : b and max(a, b) is a > b ? a : b, giving b when either is a NaN,
+// so max(0, min(1, v)) passes a NaN (and a negative zero) on as the comparisons do, in two
+// instructions instead of two compares and two blends.
 template <int W>
 TM_SPAN_INLINE typename Lanes<W>::F Clamp01(typename Lanes<W>::F v) {
-  const typename Lanes<W>::F zero = Splat<W>(0), one = Splat<W>(1);
-  return v < zero ? zero : (v > one ? one : v);
+  typedef typename Lanes<W>::F F;
+  const F zero = Splat<W>(0), one = Splat<W>(1);
+#ifdef TM_SPANS_AVX2
+  if constexpr (W == 8)
+    return reinterpret_cast<F>(_mm256_max_ps(reinterpret_cast<__m256>(zero),
+                                             _mm256_min_ps(reinterpret_cast<__m256>(one), reinterpret_cast<__m256>(v))));
+#endif
+  if constexpr (W == 4)
+    return reinterpret_cast<F>(
+        _mm_max_ps(reinterpret_cast<__m128>(zero), _mm_min_ps(reinterpret_cast<__m128>(one), reinterpret_cast<__m128>(v))));
+  else
+    return v < zero ? zero : (v > one ? one : v);
 }
 
 // i / 255.0f for the bytes 0..255 without a division. i / 255 in binary is the byte i repeated,

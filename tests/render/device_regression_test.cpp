@@ -5,9 +5,11 @@
 // of any of these pictures fails here, while the behavioural tests beside it say what is right.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "render/device_ops.h"
@@ -238,6 +240,30 @@ void CheckByteConversions() {
 TEST(DeviceSpans, ByteToFloatIsTheDivision) {
   CheckByteConversions<4>();
   CheckByteConversions<8>();
+}
+
+// The span path's clamp to 0..1 against the general code's comparisons, bit for bit, including a
+// NaN, a negative zero and the infinities.
+template <int W>
+void CheckClamp() {
+  typedef typename soft::spans::Lanes<W>::F F;
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float cases[] = {nan, -0.0f, 0.0f, -1e-30f, 1e-30f, 0.5f, 1.0f, std::nextafter(1.0f, 2.0f), 3.0f, -2.0f, inf, -inf};
+  for (float v : cases) {
+    const float want = v < 0 ? 0 : (v > 1 ? 1 : v);
+    const F got = soft::spans::Clamp01<W>(soft::spans::Splat<W>(v));
+    for (int i = 0; i < W; ++i) {
+      uint32_t a, b;
+      std::memcpy(&a, &want, 4);
+      std::memcpy(&b, &got[i], 4);
+      EXPECT_EQ(b, a) << W << " lanes, clamp of " << v;
+    }
+  }
+}
+
+TEST(DeviceSpans, ClampIsTheComparisons) {
+  CheckClamp<4>();
+  CheckClamp<8>();
 }
 
 // The general code's blend by source alpha of one channel: bytes to floats, src * a + dst * (1 - a),
