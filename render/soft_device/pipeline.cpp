@@ -13,7 +13,7 @@ namespace terra {
 namespace soft {
 namespace {
 
-constexpr uint32_t kChunkPrimitives = 256;    // at most, per chunk
+constexpr uint32_t kChunkPrimitives = 1024;   // at most, per chunk
 constexpr uint32_t kMinChunkPrimitives = 32;  // at least, when a draw is split for more threads
 constexpr size_t kQueueLimit = 1 << 16;  // queued primitives before the tiles are drawn
 constexpr float kGuard = 8.0f;           // guard band, in viewport half-sizes
