@@ -174,6 +174,43 @@ TEST(DevicePick, AmbientColourGivesTheObjectNumber) {
   }
 }
 
+// Consecutive draws of the very same vertex bytes under a new material and a new projection,
+// with no lock or flush between them: each draw must light and place the vertices by its own
+// state, whatever was computed for the same bytes before and however many threads set up.
+TEST(DeviceVertexReuse, SameBytesInTheNextDrawFollowTheNewState) {
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    DevicePtr d = SmallDevice(threads);
+    ScreenSetup(*d);
+    d->SetRenderState(RenderState::Lighting, 1);
+    d->SetRenderState(RenderState::Ambient, 0xFFFFFF);
+    d->SetRenderState(RenderState::SpecularEnable, 0);
+    d->SetTexture(0, nullptr);
+    ClearAll(*d, 0);
+    MeshVertex v[6] = {At(4, 4, 0.5f, 0xFFFFFFFF),  At(30, 4, 0.5f, 0xFFFFFFFF), At(4, 44, 0.5f, 0xFFFFFFFF),
+                       At(30, 4, 0.5f, 0xFFFFFFFF), At(30, 44, 0.5f, 0xFFFFFFFF), At(4, 44, 0.5f, 0xFFFFFFFF)};
+    const uint32_t levels[3] = {40, 120, 200};
+    for (int i = 0; i < 3; ++i) {
+      Matrix shift = IdentityMatrix();
+      shift.m[3][0] = 0.5f * static_cast<float>(i);  // 16 pixels further right each draw
+      d->SetTransform(TransformState::Projection, shift);
+      DeviceMaterial m;
+      const float level = static_cast<float>(levels[i]) / 255.0f;
+      m.ambient = {level, level, level, 0};
+      d->SetMaterial(m);
+      d->DrawPrimitiveUP(PrimitiveType::TriangleList, 2, v, sizeof(MeshVertex));
+    }
+    const struct {
+      int x;
+      uint32_t blue;
+    } expect[] = {{10, 40}, {24, 120}, {40, 200}, {56, 200}, {62, 0}};
+    for (const auto& e : expect) {
+      SCOPED_TRACE(e.x);
+      EXPECT_EQ(Pixel(*d, e.x, 20) & 0xFF, e.blue);
+    }
+  }
+}
+
 TEST(DeviceRaster, TopLeftRuleCoversEveryPixelOnce) {
   DevicePtr d = SmallDevice();
   ScreenSetup(*d);
