@@ -96,7 +96,16 @@ TM_SPAN_INLINE typename Lanes<W>::F Clamp01(typename Lanes<W>::F v) {
 // and scaling by 2^-24 rounds to the same float as the division for every byte (the device test
 // DeviceSpans.ByteToFloatIsTheDivision checks all 256).
 template <int W>
+TM_SPAN_INLINE typename Lanes<W>::F ByteToFloat24(typename Lanes<W>::I b);
+
+template <int W>
 TM_SPAN_INLINE typename Lanes<W>::F ByteToFloat(typename Lanes<W>::I b) {
+  return ByteToFloat24<W>(b) * Splat<W>(1.0f / 16777216.0f);
+}
+
+// 2^24 times ByteToFloat(b), exactly (the same sum before its scaling by a power of two).
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::F ByteToFloat24(typename Lanes<W>::I b) {
   typedef typename Lanes<W>::F F;
   typename Lanes<W>::I triple = b | (b << 8) | (b << 16);
 #ifdef TM_SPANS_AVX2
@@ -110,7 +119,7 @@ TM_SPAN_INLINE typename Lanes<W>::F ByteToFloat(typename Lanes<W>::I b) {
 #endif
   const F high = __builtin_convertvector(triple, F);
   const F low = __builtin_convertvector(b, F) * Splat<W>(1.0f / 255.0f);
-  return (high + low) * Splat<W>(1.0f / 16777216.0f);
+  return high + low;
 }
 
 // ToByte: static_cast<uint32_t>(Clamp01(v) * 255 + 0.5). The mask keeps 0..255 and gives a NaN
@@ -208,11 +217,11 @@ TM_SPAN_INLINE B Shuffle8(B bytes, B mask) {
 }
 #endif
 
-// ByteToFloat of the byte at bit `shift` (0, 8, 16 or 24) of every lane of p. With 8 lanes (AVX2,
-// where byte shuffles exist) the byte and its three-fold repetition come straight out of the
-// packed texel by one shuffle each; the arithmetic on them is ByteToFloat's.
+// ByteToFloat24 of the byte at bit `shift` (0, 8, 16 or 24) of every lane of p. With 8 lanes
+// (AVX2, where byte shuffles exist) the byte and its three-fold repetition come straight out of
+// the packed texel by one shuffle each; the arithmetic on them is ByteToFloat's.
 template <int W, int Shift>
-TM_SPAN_INLINE typename Lanes<W>::F ChannelToFloat(typename Lanes<W>::I p) {
+TM_SPAN_INLINE typename Lanes<W>::F ChannelToFloat24(typename Lanes<W>::I p) {
   typedef typename Lanes<W>::F F [[maybe_unused]];
   typedef typename Lanes<W>::I I [[maybe_unused]];
 #ifdef TM_SPANS_AVX2
@@ -235,10 +244,15 @@ TM_SPAN_INLINE typename Lanes<W>::F ChannelToFloat(typename Lanes<W>::I p) {
     std::memcpy(&b, &single, sizeof b);
     const F high = __builtin_convertvector(t, F);
     const F low = __builtin_convertvector(b, F) * Splat<W>(1.0f / 255.0f);
-    return (high + low) * Splat<W>(1.0f / 16777216.0f);
+    return high + low;
   }
 #endif
-  return ByteToFloat<W>((p >> Shift) & SplatI<W>(0xFF));
+  return ByteToFloat24<W>((p >> Shift) & SplatI<W>(0xFF));
+}
+
+template <int W, int Shift>
+TM_SPAN_INLINE typename Lanes<W>::F ChannelToFloat(typename Lanes<W>::I p) {
+  return ChannelToFloat24<W, Shift>(p) * Splat<W>(1.0f / 16777216.0f);
 }
 
 template <int W>
@@ -251,16 +265,20 @@ TM_SPAN_INLINE void Unpack(typename Lanes<W>::I p, typename Lanes<W>::F* out) {
 
 // One channel of the bilinear filter. A function forced inline rather than a lambda: a lambda
 // the compiler leaves out of line takes the texels through memory.
+// The filter runs on the texels scaled by 2^24 and scales its result back: a power of two scales
+// every rounding exactly as long as no value leaves the normal range, and none comes near it (the
+// texels are 0 or at least 1/255, the weights 0 or at least 2^-26, nothing exceeds 2^24), so this
+// is the filter on the texels themselves with one scaling per channel instead of one per texel.
 template <int W, int Shift>
 TM_SPAN_INLINE typename Lanes<W>::F BilinearChannel(typename Lanes<W>::I p00, typename Lanes<W>::I p10,
                                                     typename Lanes<W>::I p01, typename Lanes<W>::I p11,
                                                     typename Lanes<W>::F wx, typename Lanes<W>::F wy) {
   typedef typename Lanes<W>::F F;
-  const F t00 = ChannelToFloat<W, Shift>(p00), t10 = ChannelToFloat<W, Shift>(p10);
-  const F t01 = ChannelToFloat<W, Shift>(p01), t11 = ChannelToFloat<W, Shift>(p11);
+  const F t00 = ChannelToFloat24<W, Shift>(p00), t10 = ChannelToFloat24<W, Shift>(p10);
+  const F t01 = ChannelToFloat24<W, Shift>(p01), t11 = ChannelToFloat24<W, Shift>(p11);
   F top = t00 + wx * (t10 - t00);
   F bottom = t01 + wx * (t11 - t01);
-  return top + wy * (bottom - top);
+  return (top + wy * (bottom - top)) * Splat<W>(1.0f / 16777216.0f);
 }
 
 template <int W, bool Linear>

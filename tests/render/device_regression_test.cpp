@@ -266,6 +266,45 @@ TEST(DeviceSpans, ClampIsTheComparisons) {
   CheckClamp<8>();
 }
 
+// The span path's bilinear filter against the general code's formula on the texels' floats, for
+// random texels and weights from the extremes (0, the smallest a coordinate can leave, 1) to the
+// ordinary, every channel.
+template <int W>
+void CheckBilinear() {
+  typedef typename soft::spans::Lanes<W>::F F;
+  typedef typename soft::spans::Lanes<W>::I I;
+  const float weights[] = {0.0f, 1.0f / 67108864.0f, 1e-7f, 0.25f, 0.5f, 0.7071f, 1.0f - 1.0f / 16777216.0f, 1.0f};
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  for (int round = 0; round < 4000; ++round) {
+    I p[4];
+    F wx, wy;
+    for (int i = 0; i < W; ++i) {
+      for (I& t : p) t[i] = static_cast<int32_t>(next() % 7 == 0 ? 0u : next());
+      wx[i] = round % 2 ? weights[next() % 8] : static_cast<float>(next() >> 8) / 16777216.0f;
+      wy[i] = round % 3 ? weights[next() % 8] : static_cast<float>(next() >> 8) / 16777216.0f;
+    }
+    const F got[4] = {soft::spans::BilinearChannel<W, 16>(p[0], p[1], p[2], p[3], wx, wy),
+                      soft::spans::BilinearChannel<W, 8>(p[0], p[1], p[2], p[3], wx, wy),
+                      soft::spans::BilinearChannel<W, 0>(p[0], p[1], p[2], p[3], wx, wy),
+                      soft::spans::BilinearChannel<W, 24>(p[0], p[1], p[2], p[3], wx, wy)};
+    const int shifts[4] = {16, 8, 0, 24};
+    for (int c = 0; c < 4; ++c)
+      for (int i = 0; i < W; ++i) {
+        auto texel = [&](int k) { return static_cast<float>((static_cast<uint32_t>(p[k][i]) >> shifts[c]) & 0xFF) / 255.0f; };
+        const float top = texel(0) + wx[i] * (texel(1) - texel(0));
+        const float bottom = texel(2) + wx[i] * (texel(3) - texel(2));
+        const float want = top + wy[i] * (bottom - top);
+        ASSERT_EQ(got[c][i], want) << W << " lanes, channel " << c << ", weights " << wx[i] << ", " << wy[i];
+      }
+  }
+}
+
+TEST(DeviceSpans, BilinearIsTheGeneralFilter) {
+  CheckBilinear<4>();
+  CheckBilinear<8>();
+}
+
 // The general code's blend by source alpha of one channel: bytes to floats, src * a + dst * (1 - a),
 // rounded back to a byte.
 uint8_t FloatBlendByte(int s, int a, int d) {
