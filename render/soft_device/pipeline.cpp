@@ -275,16 +275,19 @@ inline float PlaneDistance(const ClipVertex& v, int plane) {
   }
 }
 
+// The planes' distances four at a time, each lane the same single operation as PlaneDistance,
+// and the comparisons gathered by movemask instead of a branch per plane.
 inline uint32_t OutCode(const ClipVertex& v) {
-  uint32_t code = 0;
-  for (int p = 0; p < kPlaneCount; ++p)
-    if (PlaneDistance(v, p) < 0) code |= 1u << p;
-  // Outside the view volume sideways: only used to drop primitives wholly off screen.
-  if (v.x > v.w) code |= 1u << 7;
-  if (v.x < -v.w) code |= 1u << 8;
-  if (v.y > v.w) code |= 1u << 9;
-  if (v.y < -v.w) code |= 1u << 10;
-  return code;
+  const float gw = kGuard * v.w;
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 d0 = _mm_sub_ps(_mm_setr_ps(v.z, v.w, v.w, gw), _mm_setr_ps(0, v.z, kMinW, v.x));  // planes 0..3
+  const __m128 d1 = _mm_setr_ps(gw + v.x, gw - v.y, gw + v.y, 0);                                 // planes 4..6
+  uint32_t code = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(d0, zero))) |
+                  static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(d1, zero))) << 4;
+  // Outside the view volume sideways (x > w, x < -w, y > w, y < -w): only used to drop
+  // primitives wholly off screen.
+  const __m128 lhs = _mm_setr_ps(v.x, -v.w, v.y, -v.w), rhs = _mm_setr_ps(v.w, v.x, v.w, v.y);
+  return code | static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(lhs, rhs))) << 7;
 }
 
 inline void Lerp(const ClipVertex& a, const ClipVertex& b, float t, ClipVertex& out) {
