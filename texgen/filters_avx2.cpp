@@ -179,27 +179,36 @@ struct SharpenTwoRows {
     const __m256i five = _mm256_mulhi_epu16(mm16, _mm256_set1_epi16(640));  // (256 MM * 640) >> 16 = 5MM/2
     return _mm256_sub_epi16(_mm256_sub_epi16(five, _mm256_srli_epi16(cross, 2)), _mm256_srli_epi16(corner, 3));
   }
-  template <bool High>
-  [[gnu::always_inline]] static void Half(const __m256i s[12], __m256i& y0, __m256i& y1) {
-    const __m256i h0 = Pair<High>(s[0], s[2]), h1 = Pair<High>(s[3], s[5]);
-    const __m256i h2 = Pair<High>(s[6], s[8]), h3 = Pair<High>(s[9], s[11]);
-    const __m256i v0 = Pair<High>(s[1], s[7]), v1 = Pair<High>(s[4], s[10]);
-    const __m256i m0 = High ? Avx2::Up8Hi(s[4]) : Avx2::Up8Lo(s[4]);  // 256 MM
-    const __m256i m1 = High ? Avx2::Up8Hi(s[7]) : Avx2::Up8Lo(s[7]);
-    y0 = Out(m0, _mm256_add_epi16(v0, h1), _mm256_add_epi16(h0, h2));
-    y1 = Out(m1, _mm256_add_epi16(v1, h2), _mm256_add_epi16(h1, h3));
+  // H of a row, both halves, from its three samples at byte i (middle returned in m).
+  template <int edge>
+  [[gnu::always_inline]] static void Side(const unsigned char* r, long long i, __m256i h[2], __m256i& m) {
+    __m256i l, rr;
+    Samples<edge>(r, i, l, m, rr);
+    asm("" : "+x"(l), "+x"(m), "+x"(rr));  // one load each (see NeighbourLanes::Row)
+    h[0] = Pair<false>(l, rr);
+    h[1] = Pair<true>(l, rr);
   }
+  // The rows in the order that keeps fewest vectors live (a, c, b, d), so nothing is spilled:
+  // row y is complete after b, row y + 1 after d.
   template <int edge>
   [[gnu::always_inline]] static void At(const unsigned char* const r[4], unsigned char* o0, unsigned char* o1, long long i) {
-    __m256i s[12];
-    for (int k = 0; k < 4; ++k) Samples<edge>(r[k], i, s[3 * k], s[3 * k + 1], s[3 * k + 2]);
-    for (int k = 0; k < 12; ++k) asm("" : "+x"(s[k]));  // one load each (see NeighbourLanes::Row)
-    __m256i a0, a1, b0, b1;
-    Half<false>(s, a0, a1);
-    Half<true>(s, b0, b1);
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    Avx2::Store(o0 + i, Avx2::TakeAlpha(alpha, s[4], _mm256_packus_epi16(a0, b0)));
-    Avx2::Store(o1 + i, Avx2::TakeAlpha(alpha, s[7], _mm256_packus_epi16(a1, b1)));
+    __m256i ha[2], hb[2], hc[2], hd[2], am, bm, cm, dm, y[2];
+    Side<edge>(r[0], i, ha, am);
+    Side<edge>(r[2], i, hc, cm);
+    __m256i corner[2] = {_mm256_add_epi16(ha[0], hc[0]), _mm256_add_epi16(ha[1], hc[1])};
+    __m256i cross[2] = {Pair<false>(am, cm), Pair<true>(am, cm)};
+    Side<edge>(r[1], i, hb, bm);
+    y[0] = Out(Avx2::Up8Lo(bm), _mm256_add_epi16(cross[0], hb[0]), corner[0]);
+    y[1] = Out(Avx2::Up8Hi(bm), _mm256_add_epi16(cross[1], hb[1]), corner[1]);
+    Avx2::Store(o0 + i, Avx2::TakeAlpha(alpha, bm, _mm256_packus_epi16(y[0], y[1])));
+    Side<edge>(r[3], i, hd, dm);
+    for (int k = 0; k < 2; ++k) corner[k] = _mm256_add_epi16(hb[k], hd[k]);
+    cross[0] = _mm256_add_epi16(Pair<false>(bm, dm), hc[0]);
+    cross[1] = _mm256_add_epi16(Pair<true>(bm, dm), hc[1]);
+    y[0] = Out(Avx2::Up8Lo(cm), cross[0], corner[0]);
+    y[1] = Out(Avx2::Up8Hi(cm), cross[1], corner[1]);
+    Avx2::Store(o1 + i, Avx2::TakeAlpha(alpha, cm, _mm256_packus_epi16(y[0], y[1])));
   }
   // Rows y and y + 1 whole, as NeighbourLanes::Row does one row (same begin, end and overlaps).
   static bool Rows(const unsigned char* a, const unsigned char* b, const unsigned char* c, const unsigned char* d,
