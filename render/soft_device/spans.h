@@ -505,9 +505,20 @@ TM_SPAN_INLINE typename Lanes<W>::I AlphaPass(uint32_t func, typename Lanes<W>::
 // The pixels first .. last of one row that fall in the W pixels from px; the group lies inside
 // the tile when `whole`, so it is loaded and stored whole (the lanes outside the span write back
 // what they read, on the tile's own thread), else lane by lane.
+// A triangle's planes value = c + dx * fx + dy * fy as lanes, for the attributes the state reads,
+// then depth and 1/w: set once per triangle, so that every group reads them as memory operands
+// rather than broadcasting each again.
+constexpr int kPlaneZ = kFog + 3, kPlaneIw = kPlaneZ + 1;
+static_assert(kU0 == kFog + 1 && kV0 == kFog + 2, "planes laid out as the attributes");
+
+template <int W>
+struct PlaneLanes {
+  typename Lanes<W>::F c[kPlaneIw + 1], dx[kPlaneIw + 1];
+};
+
 template <int W, bool Linear, class S>
-TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, uint32_t* cp, float* dp, int px, int first,
-                         int last, bool whole, float fy, const typename Lanes<W>::F* flatColour) {
+TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, const PlaneLanes<W>& pl, uint32_t* cp, float* dp,
+                         int px, int first, int last, bool whole, float fy, const typename Lanes<W>::F* flatColour) {
   typedef typename Lanes<W>::F F;
   typedef typename Lanes<W>::I I;
   const SpanPlan& plan = rs.span;
@@ -528,7 +539,7 @@ TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, uint32_t* c
   const I lane = Iota<W>();
   I live = (lane >= SplatI<W>(lo)) & (lane <= SplatI<W>(hi));
   const F fx = __builtin_convertvector(lane + SplatI<W>(px), F) - Splat<W>(tri.fx0);
-  const F z = Splat<W>(tri.z[0]) + Splat<W>(tri.z[1]) * fx + Splat<W>(tri.z[2] * fy);
+  const F z = pl.c[kPlaneZ] + pl.dx[kPlaneZ] * fx + Splat<W>(tri.z[2] * fy);
   if (S::ZEnable(rs)) {
     switch (S::ZFunc(rs)) {
       case kCmpNever: live &= SplatI<W>(0); break;
@@ -542,11 +553,8 @@ TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, uint32_t* c
     }
   }
   if (!Any<W>(live)) return;
-  const F w = Splat<W>(1.0f) / (Splat<W>(tri.iw[0]) + Splat<W>(tri.iw[1]) * fx + Splat<W>(tri.iw[2] * fy));
-  auto attr = [&](int a) {
-    const float* p = tri.plane[a];
-    return (Splat<W>(p[0]) + Splat<W>(p[1]) * fx + Splat<W>(p[2] * fy)) * w;
-  };
+  const F w = Splat<W>(1.0f) / (pl.c[kPlaneIw] + pl.dx[kPlaneIw] * fx + Splat<W>(tri.iw[2] * fy));
+  auto attr = [&](int a) { return (pl.c[a] + pl.dx[a] * fx + Splat<W>(tri.plane[a][2] * fy)) * w; };
   F diffuse[4], specular[3] = {};  // specular read only when on
   if (S::Flat(rs)) {
     #pragma GCC unroll 4
@@ -613,6 +621,25 @@ TM_SPAN_INLINE void Triangle(const RasterState& rs, const SetupTri& tri, const T
     row[i] = dx * (static_cast<int64_t>(y0) * 256 - tri.y[i]) - dy * (static_cast<int64_t>(x0) * 256 - tri.x[i]) +
              tri.bias[i];
   }
+  PlaneLanes<W> pl;
+  auto lanes = [&](int at, const float* p) {
+    pl.c[at] = Splat<W>(p[0]);
+    pl.dx[at] = Splat<W>(p[1]);
+  };
+  lanes(kPlaneZ, tri.z);
+  lanes(kPlaneIw, tri.iw);
+  // With the state known at compile time, only the planes it reads; else all of them.
+  constexpr bool kAll = std::is_same_v<S, AnyState>;
+  if (kAll || !S::Flat(rs)) {
+    for (int c = 0; c < 4; ++c) lanes(kR + c, tri.plane[kR + c]);
+    if (kAll || S::Specular(rs))
+      for (int c = 0; c < 3; ++c) lanes(kSR + c, tri.plane[kSR + c]);
+  }
+  if (kAll || S::Fog(rs)) lanes(kFog, tri.plane[kFog]);
+  if (kAll || S::Sample(rs.span)) {
+    lanes(kU0, tri.plane[kU0]);
+    lanes(kV0, tri.plane[kV0]);
+  }
   F flatColour[7] = {};  // read only when flat; zeroed so that no path sees it unset
   if (S::Flat(rs)) {
     #pragma GCC unroll 4
@@ -665,7 +692,7 @@ TM_SPAN_INLINE void Triangle(const RasterState& rs, const SetupTri& tri, const T
     // reaches into another tile, except at a right border that is not a multiple of W.
     for (int px = first & ~(W - 1); px <= last; px += W) {
       const int lo = px > first ? px : first, hi = px + W - 1 < last ? px + W - 1 : last;
-      Span<W, Linear, S>(rs, tri, t.colour + base + px, t.depth + base + px, px, lo, hi, px + W <= t.x1, fy,
+      Span<W, Linear, S>(rs, tri, pl, t.colour + base + px, t.depth + base + px, px, lo, hi, px + W <= t.x1, fy,
                       flatColour);
     }
   }
