@@ -94,7 +94,9 @@ TM_SPAN_INLINE typename Lanes<W>::F Clamp01(typename Lanes<W>::F v) {
 // i / 255.0f for the bytes 0..255 without a division. i / 255 in binary is the byte i repeated,
 // so i * 0x010101 holds its first 24 bits exactly; adding i / 255 (rounded) as the part below them
 // and scaling by 2^-24 rounds to the same float as the division for every byte (the device test
-// DeviceSpans.ByteToFloatIsTheDivision checks all 256).
+// DeviceSpans.ByteToFloatIsTheDivision checks all 256). That lower part, i * (1/255) rounded, is
+// also the repeated byte times 1/16777215 rounded (i * 0x010101 / 0xFFFFFF is i / 255): the two
+// products round alike for every byte, so it comes from the one conversion.
 template <int W>
 TM_SPAN_INLINE typename Lanes<W>::F ByteToFloat24(typename Lanes<W>::I b);
 
@@ -118,8 +120,7 @@ TM_SPAN_INLINE typename Lanes<W>::F ByteToFloat24(typename Lanes<W>::I b) {
   }
 #endif
   const F high = __builtin_convertvector(triple, F);
-  const F low = __builtin_convertvector(b, F) * Splat<W>(1.0f / 255.0f);
-  return high + low;
+  return high + high * Splat<W>(1.0f / 16777215.0f);
 }
 
 // ToByte: static_cast<uint32_t>(Clamp01(v) * 255 + 0.5). The mask keeps 0..255 and gives a NaN
@@ -218,8 +219,8 @@ TM_SPAN_INLINE B Shuffle8(B bytes, B mask) {
 #endif
 
 // ByteToFloat24 of the byte at bit `shift` (0, 8, 16 or 24) of every lane of p. With 8 lanes
-// (AVX2, where byte shuffles exist) the byte and its three-fold repetition come straight out of
-// the packed texel by one shuffle each; the arithmetic on them is ByteToFloat's.
+// (AVX2, where byte shuffles exist) the byte's three-fold repetition comes straight out of the
+// packed texel by one shuffle; the arithmetic on it is ByteToFloat's.
 template <int W, int Shift>
 TM_SPAN_INLINE typename Lanes<W>::F ChannelToFloat24(typename Lanes<W>::I p) {
   typedef typename Lanes<W>::F F [[maybe_unused]];
@@ -232,19 +233,13 @@ TM_SPAN_INLINE typename Lanes<W>::F ChannelToFloat24(typename Lanes<W>::I p) {
     constexpr B kTriple = {TM_LANE(0), TM_LANE(4), TM_LANE(8), TM_LANE(12),
                            TM_LANE(0), TM_LANE(4), TM_LANE(8), TM_LANE(12)};
 #undef TM_LANE
-#define TM_LANE(o) o + k, z, z, z
-    constexpr B kSingle = {TM_LANE(0), TM_LANE(4), TM_LANE(8), TM_LANE(12),
-                           TM_LANE(0), TM_LANE(4), TM_LANE(8), TM_LANE(12)};
-#undef TM_LANE
     B bytes;
     std::memcpy(&bytes, &p, sizeof bytes);
-    const B triple = Shuffle8(bytes, kTriple), single = Shuffle8(bytes, kSingle);
-    I t, b;
+    const B triple = Shuffle8(bytes, kTriple);
+    I t;
     std::memcpy(&t, &triple, sizeof t);
-    std::memcpy(&b, &single, sizeof b);
     const F high = __builtin_convertvector(t, F);
-    const F low = __builtin_convertvector(b, F) * Splat<W>(1.0f / 255.0f);
-    return high + low;
+    return high + high * Splat<W>(1.0f / 16777215.0f);
   }
 #endif
   return ByteToFloat24<W>((p >> Shift) & SplatI<W>(0xFF));
