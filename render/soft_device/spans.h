@@ -532,7 +532,8 @@ TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, const Plane
     }
   }
   const I lane = Iota<W>();
-  I live = (lane >= SplatI<W>(lo)) & (lane <= SplatI<W>(hi));
+  I live = SplatI<W>(-1);  // most groups of a wide span are covered whole
+  if (lo != 0 || hi != W - 1) live = (lane >= SplatI<W>(lo)) & (lane <= SplatI<W>(hi));
   const F fx = __builtin_convertvector(lane + SplatI<W>(px), F) - Splat<W>(tri.fx0);
   const F z = pl.c[kPlaneZ] + pl.dx[kPlaneZ] * fx + Splat<W>(tri.z[2] * fy);
   if (S::ZEnable(rs)) {
