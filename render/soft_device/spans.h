@@ -420,10 +420,31 @@ TM_SPAN_INLINE typename Lanes<W>::I BlendSourceAlpha(const typename Lanes<W>::I*
   const I factors = b[3] | ((SplatI<W>(255) - b[3]) << 16);
   const I high = SplatI<W>(0xFF0000);  // each target byte moved to bits 16..23, beside the fragment's
   const I dst[4] = {old & high, (old << 8) & high, (old << 16) & high, (old >> 8) & high};
+  I n[4];
+  #pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) n[c] = MulAddHalves<W>(b[c] | dst[c], factors);
+#ifdef TM_SPANS_AVX2
+  if constexpr (W == 8) {
+    // Every N and t fits 16 bits, so two channels share a vector for the rounding: red and blue
+    // in one, green and alpha in the other (four pixels of each per 128-bit half), then one byte
+    // shuffle puts each pixel's two 16-bit halves side by side.
+    const __m256i half = _mm256_set1_epi16(128);
+    auto round = [&](__m256i v) __attribute__((always_inline)) {
+      const __m256i t = _mm256_add_epi16(v, half);
+      return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    };
+    const __m256i br = round(_mm256_packus_epi32(reinterpret_cast<__m256i>(n[2]), reinterpret_cast<__m256i>(n[0])));
+    const __m256i ga = round(_mm256_packus_epi32(reinterpret_cast<__m256i>(n[1]), reinterpret_cast<__m256i>(n[3])));
+    const __m256i pairs = _mm256_or_si256(br, _mm256_slli_epi16(ga, 8));  // blue-green x 4, red-alpha x 4
+    const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
+                                           0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    return reinterpret_cast<I>(_mm256_shuffle_epi8(pairs, order));
+  }
+#endif
   I q[4];
   #pragma GCC unroll 4
   for (int c = 0; c < 4; ++c) {
-    const I t = MulAddHalves<W>(b[c] | dst[c], factors) + SplatI<W>(128);
+    const I t = n[c] + SplatI<W>(128);
     q[c] = (t + (t >> 8)) >> 8;
   }
   return Pack<W>(q);
