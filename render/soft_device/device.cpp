@@ -104,8 +104,8 @@ void SetDefaultStates(SoftDeviceCore& c) {
 SoftDeviceCore::SoftDeviceCore(int w, int h, int threads)
     : width(w),
       height(h),
-      colour(new uint32_t[static_cast<size_t>(w) * h]()),
-      depth(new float[static_cast<size_t>(w) * h]),
+      colour(new (std::align_val_t{64}) uint32_t[static_cast<size_t>(w) * h]()),
+      depth(new (std::align_val_t{64}) float[static_cast<size_t>(w) * h]),
       pool(threads > 0 ? threads : AvailableCores()),
       tilesX((w + soft::kTileSize - 1) / soft::kTileSize),
       tilesY((h + soft::kTileSize - 1) / soft::kTileSize) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -167,8 +168,14 @@ struct SoftDeviceCore {
   SoftDeviceCore(int width, int height, int threads);
 
   int width, height;
-  std::unique_ptr<uint32_t[]> colour;
-  std::unique_ptr<float[]> depth;
+  // Both targets start on a cache line: with the 16-byte offset of a plain new[], tiles side by
+  // side shared a line at every row, and threads drawing neighbouring tiles fought over it.
+  template <typename T>
+  struct LineAlignedDelete {
+    void operator()(T* p) const { ::operator delete[](p, std::align_val_t{64}); }
+  };
+  std::unique_ptr<uint32_t[], LineAlignedDelete<uint32_t>> colour;
+  std::unique_ptr<float[], LineAlignedDelete<float>> depth;
   DeviceSurface backBuffer;
   soft::WorkerPool pool;
   int tilesX, tilesY;
