@@ -38,17 +38,11 @@ int ThreadBudget() {
 }
 
 struct Meshes {
-  std::vector<std::vector<MeshVertex>> spheres;  // one draw call each, as the renderer draws objects
-  std::vector<MeshVertex> quad;
+  std::vector<std::vector<MeshVertex>> spheres;
+  std::vector<MeshVertex> quad = scenes::BenchmarkQuad();
   std::vector<uint32_t> texture = scenes::GradientTexture(256);
   Meshes() {
-    for (int i = 0; i < 256; ++i) {
-      std::vector<MeshVertex> m;
-      const int gx = i % 16, gy = i / 16;
-      scenes::AddSphere(m, -3.0 + 0.4 * gx, -2.25 + 0.3 * gy, 4.0 + 0.01 * i, 0.22, 32, 32, 2);
-      spheres.push_back(std::move(m));
-    }
-    scenes::AddQuad(quad, -2, -1.5, 2, 1.5, 1.5, 0x20FFFFFF, 3);
+    for (int i = 0; i < 256; ++i) spheres.push_back(scenes::BenchmarkSphere(i));
   }
 };
 
@@ -57,37 +51,14 @@ const Meshes& TheMeshes() {
   return m;
 }
 
-enum Scene { kSpheres, kFill, kWireframe };
+using Scene = scenes::BenchmarkScene;
+constexpr Scene kSpheres = scenes::kBenchSpheres, kFill = scenes::kBenchFill, kWireframe = scenes::kBenchWireframe;
 
 template <typename B>
 void DrawScene(B& b, Scene scene, int texture) {
   const Meshes& m = TheMeshes();
   scenes::BeginFrame(b, kW, kH);
-  b.SetTexture(0, texture);
-  scenes::Stage(b, 0, kTopModulate, 0);
-  b.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
-  b.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
-  if (scene == kFill) {
-    b.SetRenderState(RenderState::Lighting, 0);
-    b.SetRenderState(RenderState::ZWriteEnable, 0);
-    b.SetRenderState(RenderState::AlphaBlendEnable, 1);
-    b.SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
-    b.SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
-    for (int i = 0; i < 20; ++i) b.DrawPrimitiveUP(PrimitiveType::TriangleList, 2, m.quad.data(), 36);
-    b.SetRenderState(RenderState::AlphaBlendEnable, 0);
-    b.SetRenderState(RenderState::ZWriteEnable, 1);
-    return;
-  }
-  b.SetRenderState(RenderState::SpecularEnable, 1);
-  b.SetMaterial(scenes::Material(0.8f, 0.7f, 0.6f, 0.5f, 0.6f, 16));
-  b.SetLight(0, scenes::Directional(0.4f, -0.6f, 0.7f, 0.9f));
-  b.SetLight(1, scenes::PointLight(0, 1.5f, 2.0f, 100, 0.5f, 0.1f, 0.02f));
-  b.LightEnable(0, true);
-  b.LightEnable(1, true);
-  if (scene == kWireframe) b.SetRenderState(RenderState::FillMode, kFillWireframe);
-  for (const std::vector<MeshVertex>& s : m.spheres)
-    b.DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(s.size() / 3), s.data(), 36);
-  b.SetRenderState(RenderState::FillMode, kFillSolid);
+  scenes::DrawBenchmarkScene(b, scene, texture, m.spheres, m.quad);
 }
 
 void BM_Device(benchmark::State& state) {

@@ -224,6 +224,59 @@ inline void DiffuseOnly(auto& b) {
   b.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
 }
 
+// ---- the benchmark's scenes -----------------------------------------------------------------------------
+
+enum BenchmarkScene { kBenchSpheres, kBenchFill, kBenchWireframe };
+
+// Sphere i of the benchmark's 16 x 16 grid: 32 x 32 cells, one draw call each, as the renderer
+// draws objects.
+inline std::vector<MeshVertex> BenchmarkSphere(int i) {
+  std::vector<MeshVertex> m;
+  AddSphere(m, -3.0 + 0.4 * (i % 16), -2.25 + 0.3 * (i / 16), 4.0 + 0.01 * i, 0.22, 32, 32, 2);
+  return m;
+}
+
+// The full-screen quad the fill scene blends 20 times.
+inline std::vector<MeshVertex> BenchmarkQuad() {
+  std::vector<MeshVertex> quad;
+  AddQuad(quad, -2, -1.5, 2, 1.5, 1.5, 0x20FFFFFF, 3);
+  return quad;
+}
+
+// The states and draws of one benchmark scene (after BeginFrame), with `texture` on stage 0: lit,
+// specular spheres (solid or wireframe), or the quad blended by source alpha without depth writes.
+template <typename B>
+void DrawBenchmarkScene(B& b, BenchmarkScene scene, int texture, const std::vector<std::vector<MeshVertex>>& spheres,
+                        const std::vector<MeshVertex>& quad) {
+  auto draw = [&](const std::vector<MeshVertex>& m) {
+    b.DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(m.size() / 3), m.data(), 36);
+  };
+  b.SetTexture(0, texture);
+  Stage(b, 0, kTopModulate, 0);
+  b.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+  b.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
+  if (scene == kBenchFill) {
+    b.SetRenderState(RenderState::Lighting, 0);
+    b.SetRenderState(RenderState::ZWriteEnable, 0);
+    b.SetRenderState(RenderState::AlphaBlendEnable, 1);
+    b.SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
+    b.SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
+    for (int i = 0; i < 20; ++i) draw(quad);
+    b.SetRenderState(RenderState::AlphaBlendEnable, 0);
+    b.SetRenderState(RenderState::ZWriteEnable, 1);
+    return;
+  }
+  b.SetRenderState(RenderState::SpecularEnable, 1);
+  b.SetMaterial(Material(0.8f, 0.7f, 0.6f, 0.5f, 0.6f, 16));
+  b.SetLight(0, Directional(0.4f, -0.6f, 0.7f, 0.9f));
+  b.SetLight(1, PointLight(0, 1.5f, 2.0f, 100, 0.5f, 0.1f, 0.02f));
+  b.LightEnable(0, true);
+  b.LightEnable(1, true);
+  if (scene == kBenchWireframe) b.SetRenderState(RenderState::FillMode, kFillWireframe);
+  for (const std::vector<MeshVertex>& m : spheres) draw(m);
+  b.SetRenderState(RenderState::FillMode, kFillSolid);
+}
+
 // ---- the comparison scenes ---------------------------------------------------------------------------------
 
 struct SceneCase {

@@ -37,37 +37,16 @@ void DrawTris(SoftBackend& b, const std::vector<MeshVertex>& m) {
   b.DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(m.size() / 3), m.data(), 36);
 }
 
-// The benchmark's scenes at a reduced sphere count (the state set-up is the benchmark's).
-void BenchScene(SoftBackend& b, int scene) {
+// The benchmark's scenes with every third of its spheres.
+void BenchScene(SoftBackend& b, scenes::BenchmarkScene scene) {
   static const std::vector<uint32_t> gradient = scenes::GradientTexture(256);
-  const int texture = b.CreateTexture(256, gradient.data());
-  b.SetTexture(0, texture);
-  scenes::Stage(b, 0, kTopModulate, 0);
-  b.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
-  b.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
-  if (scene == 1) {
-    std::vector<MeshVertex> quad;
-    AddQuad(quad, -2, -1.5, 2, 1.5, 1.5, 0x20FFFFFF, 3);
-    b.SetRenderState(RenderState::Lighting, 0);
-    b.SetRenderState(RenderState::ZWriteEnable, 0);
-    b.SetRenderState(RenderState::AlphaBlendEnable, 1);
-    b.SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
-    b.SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
-    for (int i = 0; i < 20; ++i) DrawTris(b, quad);
-    return;
-  }
-  b.SetRenderState(RenderState::SpecularEnable, 1);
-  b.SetMaterial(scenes::Material(0.8f, 0.7f, 0.6f, 0.5f, 0.6f, 16));
-  b.SetLight(0, scenes::Directional(0.4f, -0.6f, 0.7f, 0.9f));
-  b.SetLight(1, scenes::PointLight(0, 1.5f, 2.0f, 100, 0.5f, 0.1f, 0.02f));
-  b.LightEnable(0, true);
-  b.LightEnable(1, true);
-  if (scene == 2) b.SetRenderState(RenderState::FillMode, kFillWireframe);
-  for (int i = 0; i < 256; i += 3) {
-    std::vector<MeshVertex> m;
-    AddSphere(m, -3.0 + 0.4 * (i % 16), -2.25 + 0.3 * (i / 16), 4.0 + 0.01 * i, 0.22, 32, 32, 2);
-    DrawTris(b, m);
-  }
+  static const std::vector<std::vector<MeshVertex>> spheres = [] {
+    std::vector<std::vector<MeshVertex>> s;
+    for (int i = 0; i < 256; i += 3) s.push_back(scenes::BenchmarkSphere(i));
+    return s;
+  }();
+  static const std::vector<MeshVertex> quad = scenes::BenchmarkQuad();
+  scenes::DrawBenchmarkScene(b, scene, b.CreateTexture(256, gradient.data()), spheres, quad);
 }
 
 // Everything at once on one stage: texture alpha times diffuse alpha, specular, fog, alpha test
@@ -173,9 +152,9 @@ struct Case {
 
 std::vector<Case> Cases() {
   std::vector<Case> cases = {
-      {"benchmark spheres", [](SoftBackend& b) { BenchScene(b, 0); }, 0x59241f040c9977ffull},
-      {"benchmark fill", [](SoftBackend& b) { BenchScene(b, 1); }, 0x67aa37949b1dbedbull},
-      {"benchmark wireframe", [](SoftBackend& b) { BenchScene(b, 2); }, 0xa3ba62b184e27d7aull},
+      {"benchmark spheres", [](SoftBackend& b) { BenchScene(b, scenes::kBenchSpheres); }, 0x59241f040c9977ffull},
+      {"benchmark fill", [](SoftBackend& b) { BenchScene(b, scenes::kBenchFill); }, 0x67aa37949b1dbedbull},
+      {"benchmark wireframe", [](SoftBackend& b) { BenchScene(b, scenes::kBenchWireframe); }, 0xa3ba62b184e27d7aull},
       {"combined, Gouraud, bilinear", [](SoftBackend& b) { Combined(b, false, kFilterLinear); }, 0xe13554fe7269e959ull},
       {"combined, flat, point", [](SoftBackend& b) { Combined(b, true, kFilterPoint); }, 0x8ffb7a6d84234aceull},
       {"depth rules", DepthRules, 0xf60adf22492dc4efull},
