@@ -226,26 +226,25 @@ inline uint32_t Combine(const RasterState& rs, const float* colour, uint32_t old
     const float dst[4] = {kByte.v[(old >> 16) & 0xFF], kByte.v[(old >> 8) & 0xFF], kByte.v[old & 0xFF],
                           kByte.v[old >> 24]};
     float r[4], sf[4], df[4];
+    // Factors do not apply to MIN and MAX; every other operation weighs both sides.
+    if (rs.blendOp != kBlendOpMin && rs.blendOp != kBlendOpMax) {
+      Factors(rs.srcBlend, src, dst, sf);
+      Factors(rs.destBlend, src, dst, df);
+    }
     switch (rs.blendOp) {
-      case kBlendOpMin:  // factors do not apply to MIN and MAX
+      case kBlendOpMin:
         for (int c = 0; c < 4; ++c) r[c] = std::min(src[c], dst[c]);
         break;
       case kBlendOpMax:
         for (int c = 0; c < 4; ++c) r[c] = std::max(src[c], dst[c]);
         break;
       case kBlendOpSubtract:
-        Factors(rs.srcBlend, src, dst, sf);
-        Factors(rs.destBlend, src, dst, df);
         for (int c = 0; c < 4; ++c) r[c] = src[c] * sf[c] - dst[c] * df[c];
         break;
       case kBlendOpRevSubtract:
-        Factors(rs.srcBlend, src, dst, sf);
-        Factors(rs.destBlend, src, dst, df);
         for (int c = 0; c < 4; ++c) r[c] = dst[c] * df[c] - src[c] * sf[c];
         break;
       default:
-        Factors(rs.srcBlend, src, dst, sf);
-        Factors(rs.destBlend, src, dst, df);
         for (int c = 0; c < 4; ++c) r[c] = src[c] * sf[c] + dst[c] * df[c];
         break;
     }

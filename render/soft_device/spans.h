@@ -464,6 +464,11 @@ TM_SPAN_INLINE typename Lanes<W>::I Combine(const RasterState& rs, const typenam
   #pragma GCC unroll 4
   for (int c = 0; c < 4; ++c) src[c] = ByteToFloat<W>(b[c]);
   Unpack<W>(old, dst);
+  // Minimum and maximum ignore the factors; every other operation weighs both sides.
+  if (S::BlendOp(rs) != kBlendOpMin && S::BlendOp(rs) != kBlendOpMax) {
+    BlendFactor<W>(S::SrcBlend(rs), src, dst, sf);
+    BlendFactor<W>(S::DestBlend(rs), src, dst, df);
+  }
   switch (S::BlendOp(rs)) {
     case kBlendOpMin:
       #pragma GCC unroll 4
@@ -474,20 +479,14 @@ TM_SPAN_INLINE typename Lanes<W>::I Combine(const RasterState& rs, const typenam
       for (int c = 0; c < 4; ++c) r[c] = src[c] < dst[c] ? dst[c] : src[c];  // std::max(src, dst)
       break;
     case kBlendOpSubtract:
-      BlendFactor<W>(S::SrcBlend(rs), src, dst, sf);
-      BlendFactor<W>(S::DestBlend(rs), src, dst, df);
       #pragma GCC unroll 4
       for (int c = 0; c < 4; ++c) r[c] = src[c] * sf[c] - dst[c] * df[c];
       break;
     case kBlendOpRevSubtract:
-      BlendFactor<W>(S::SrcBlend(rs), src, dst, sf);
-      BlendFactor<W>(S::DestBlend(rs), src, dst, df);
       #pragma GCC unroll 4
       for (int c = 0; c < 4; ++c) r[c] = dst[c] * df[c] - src[c] * sf[c];
       break;
     default:
-      BlendFactor<W>(S::SrcBlend(rs), src, dst, sf);
-      BlendFactor<W>(S::DestBlend(rs), src, dst, df);
       #pragma GCC unroll 4
       for (int c = 0; c < 4; ++c) r[c] = src[c] * sf[c] + dst[c] * df[c];
       break;
