@@ -49,11 +49,14 @@ std::string WriteFile(const std::string& path, const std::string& bytes) {
   return path;
 }
 
-void ExpectCliRefuses(const std::string& args, const std::string& mention) {
-  std::string out;
-  EXPECT_NE(RunShell(CliPath() + " " + args, &out), 0);
-  EXPECT_NE(out.find(mention), std::string::npos) << out;
-  EXPECT_EQ(out.find('\n'), out.size() - 1) << out;  // one line
+void ExpectCliRefusals(const std::vector<CliRefusal>& cases) {
+  for (const CliRefusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    EXPECT_NE(RunShell(CliPath() + " " + c.args, &out), 0);
+    EXPECT_NE(out.find(c.mention), std::string::npos) << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;  // one line
+  }
 }
 
 }  // namespace terra::test

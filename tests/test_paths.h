@@ -1,6 +1,7 @@
 #pragma once
 // Where tests find the sources, the build and the command-line tool.
 #include <string>
+#include <vector>
 
 namespace terra::test {
 
@@ -15,7 +16,13 @@ int RunShell(const std::string& command, std::string* output = nullptr);
 std::string ReadFile(const std::string& path);
 // Writes bytes to path and returns path.
 std::string WriteFile(const std::string& path, const std::string& bytes);
-// Runs terramolder-cli with args and expects a refusal: non-zero exit and one line naming mention.
-void ExpectCliRefuses(const std::string& args, const std::string& mention);
+// One command line terramolder-cli must refuse, and what its one line of error must name.
+struct CliRefusal {
+  const char* name;
+  std::string args;
+  const char* mention;
+};
+// Runs each case and expects a refusal: non-zero exit and one line naming its mention.
+void ExpectCliRefusals(const std::vector<CliRefusal>& cases);
 
 }  // namespace terra::test

@@ -21,12 +21,7 @@ const std::string kDemo = test::SourcePath("examples/demo.tsc");
 TEST(PackCli, BadInputGivesOneLineAndNonZeroExit) {
   const std::string dir = test::TempFolder("cli-pack-bad");
   std::ofstream(dir + "broken.tsc") << "fontname:[micra.wbmp]\nsection:geometry_\n99,\n";
-  struct Case {
-    const char* name;
-    std::string args;
-    const char* mention;
-  };
-  const Case cases[] = {
+  test::ExpectCliRefusals({
       {"missing pack", "stats " + dir + "none.tsc", "none.tsc"},
       {"malformed pack", "export " + dir + "broken.tsc -o " + dir + "o.h", "scene count is 99"},
       {"export without -o", "export " + kDemo, "-o"},
@@ -39,11 +34,7 @@ TEST(PackCli, BadInputGivesOneLineAndNonZeroExit) {
        "has 0 objects"},
       {"object without a mesh", "mesh " + kDemo + " --scene 0 --object 8 -o " + dir + "m.obj", "no mesh"},
       {"unwritable output", "export " + kDemo + " -o " + dir + "no/such/o.h", "o.h"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::ExpectCliRefuses(c.args, c.mention);
-  }
+  });
 }
 
 TEST(PackCli, ExportStatsAndMerge) {

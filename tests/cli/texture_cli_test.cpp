@@ -22,12 +22,7 @@ TEST(TextureCli, BadInputGivesOneLineAndNonZeroExit) {
   const std::string good = test::WriteFile(dir + "good.ttx", std::string(kHeader) + "Empty();\nend\n");
   const std::string notText = test::WriteFile(dir + "notes.txt", "just some notes\n");
   const std::string badSize = test::WriteFile(dir + "size.ttx", "tsize=77;\nttype=0;\ntname=;\nend\n");
-  struct Case {
-    const char* name;
-    std::string args;
-    const char* mention;
-  };
-  const Case cases[] = {
+  test::ExpectCliRefusals({
       {"missing file", "texture " + dir + "none.ttx -o " + dir + "o.png", "none.ttx"},
       {"not a texture text", "texture " + notText + " -o " + dir + "o.png", "not a texture text"},
       {"size outside the table", "texture " + badSize + " -o " + dir + "o.png", "tsize=77"},
@@ -35,11 +30,7 @@ TEST(TextureCli, BadInputGivesOneLineAndNonZeroExit) {
       {"no output named", "texture " + good, "-o"},
       {"layer out of range", "texture " + good + " --layer 9 -o " + dir + "o.png", "--layer"},
       {"unknown option", "texture " + good + " --frobnicate -o " + dir + "o.png", "--frobnicate"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::ExpectCliRefuses(c.args, c.mention);
-  }
+  });
 }
 
 TEST(TextureCli, WritesTheTextureAsTheViewShowsIt) {

@@ -297,12 +297,7 @@ TEST(SampleCli, BadInputGivesOneLineAndNonZeroExit) {
   SetInt32(bad, 11268, 5000);
   const std::string badCount = test::WriteFile(dir + "count.tsm", bad);
   const std::string odd = test::WriteFile(dir + "notes.txt", "just notes\n");
-  struct Case {
-    const char* name;
-    std::string args;
-    const char* mention;
-  };
-  const Case cases[] = {
+  test::ExpectCliRefusals({
       {"missing file", "sample " + dir + "none.tsm -o " + dir + "o.wav", "none.tsm"},
       {"stage count out of range", "sample " + badCount + " -o " + dir + "o.wav", "stage count 5000"},
       {"neither format", "sample " + odd + " -o " + dir + "o.wav", "11 bytes"},
@@ -310,11 +305,7 @@ TEST(SampleCli, BadInputGivesOneLineAndNonZeroExit) {
       {"slot out of range", "sample " + good + " --slot 255 -o " + dir + "o.wav", "--slot"},
       {"unwritable output", "sample " + good + " -o " + dir + "no/such/o.wav", "o.wav"},
       {"unknown option", "sample " + good + " --loud -o " + dir + "o.wav", "--loud"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::ExpectCliRefuses(c.args, c.mention);
-  }
+  });
 }
 
 }  // namespace
