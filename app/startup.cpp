@@ -10,48 +10,52 @@ namespace terra {
 
 std::string ReadFont(Application& app) {
   Workspace& w = app.workspace;
-  const std::string path = w.programFolder + app.editor.fontFile;
+  const std::string path = w.programFolder + app.project->fontFile;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return path + ": cannot open the font";
-  uint8_t bytes[Workspace::kFontBitmapBytes];
+  uint8_t bytes[kFontBytes];
   const size_t got = std::fread(bytes, 1, sizeof bytes, f);
   std::fclose(f);
   if (got < sizeof bytes)
-    return path + ": the font is " + std::to_string(got) + " bytes, not 1285";
-  std::memcpy(w.fontBitmap.data(), bytes, sizeof bytes);
+    return path + ": the font is " + std::to_string(got) + " bytes, not " + std::to_string(kFontBytes);
+  std::memcpy(w.fontBitmap, bytes, sizeof bytes);
   return {};
 }
 
-bool StartUp(Application& app, Ui& ui, const std::string& programFolder) {
+bool StartUp(Application& app, Ui& ui, const StartOptions& options) {
   EditorState& e = app.editor;
   Workspace& w = app.workspace;
-  w.programFolder = programFolder.empty() ? ProgramFolder() : programFolder;
+  w.programFolder = options.programFolder.empty() ? ProgramFolder() : options.programFolder;
   if (w.programFolder.back() != '/') w.programFolder += '/';
 
-  const double start[8] = {0, 0, 0, 0, 0, 100, 0, 1};
-  std::memcpy(e.camera, start, sizeof start);
-
+  e = EditorState{};
   w.viewPixels = PageBlock(Workspace::kViewPixelsBytes);
   w.layerStack = PageBlock(kLayerStackBytes);
   w.scratchBuffer = PageBlock(kScratchBufferBytes);
-  std::memset(w.numberText, 0, sizeof w.numberText);
-  std::memset(w.auxText, 0, sizeof w.auxText);
-  std::memset(w.packPath, 0, sizeof w.packPath);
-  e.packPath = w.packPath;
-  w.readBuffer = PageBlock(Workspace::kReadBufferBytes);
 
   TextureWorkspace& t = *app.textures;
+  t.slots = app.project->slots;
   AttachBlocks(t, w.layerStack.data(), w.layerStack.size(), w.scratchBuffer.data(),
                w.scratchBuffer.size());
-  t.fontBitmap = w.fontBitmap.data();
+  t.fontBitmap = w.fontBitmap;
   t.programFolder = w.programFolder;
 
-  std::snprintf(e.fontFile, sizeof e.fontFile, "%s", "micra.wbmp");
+  std::snprintf(app.project->fontFile, sizeof app.project->fontFile, "%s", "micra.wbmp");
   // Without the font the editor still works; only DrwTxt has nothing to draw.
   const std::string fontError = ReadFont(app);
   if (!fontError.empty()) ui.ShowMessage(fontError, "error");
 
   EmptyAllSlots(t);
+
+  if (options.withDevice) {
+    DeviceOptions d;
+    d.width = options.deviceWidth;
+    d.height = options.deviceHeight;
+    d.threads = options.deviceThreads;
+    app.device.reset(CreateDevice(d));
+  }
+  app.slotTextures->device = app.device.get();
+  InstallTextureUpload(t, *app.slotTextures);
   return fontError.empty();
 }
 

@@ -1,37 +1,50 @@
 #pragma once
-// The headless part of start-up, shared by the editor, the command-line tool and the tests.
+// The composition root: the one place where the project, the editing session, the texture
+// interpreter and the device are made and wired together. The editor, the command-line tool, the
+// tests and the benchmarks all start from it, so each of them runs the same assembly.
 #include <memory>
 #include <string>
 
-#include "app/editor_state.h"
-#include "geometry/object_record.h"
-#include "render/camera_slots.h"
-#include "render/materials.h"
-#include "render/track.h"
+#include "app/session.h"
+#include "model/project.h"
+#include "render/device_ops.h"
 #include "texgen/texture_program.h"
+#include "texgen/texture_upload.h"
 
 namespace terra {
 
 struct Ui;
 
-// Everything the process owns. Later subsystems add their tables here.
+struct StartOptions {
+  std::string programFolder;  // where the font and the help are read; empty: the executable's folder
+  // The device's back buffer. Commands that draw no frame take a small one: the device then only
+  // holds the slot textures (height maps read them back).
+  int deviceWidth = kViewWidth;
+  int deviceHeight = kViewHeight;
+  int deviceThreads = 1;
+  bool withDevice = true;
+};
+
+// Everything the process owns. Its parts live as long as it does and never move, so the pointers
+// wired between them stay good: a load commits into *project, never replaces it.
 struct Application {
+  std::unique_ptr<Project> project = NewProject();
   EditorState editor;
   Workspace workspace;
   std::unique_ptr<TextureWorkspace> textures = std::make_unique<TextureWorkspace>();
-  std::unique_ptr<SceneTables> scenes = std::make_unique<SceneTables>();
-  std::unique_ptr<MaterialTable> materials = std::make_unique<MaterialTable>();
-  std::unique_ptr<CameraSlots> cameras = std::make_unique<CameraSlots>();
-  std::unique_ptr<TrackTable> track = std::make_unique<TrackTable>();
+  DevicePtr device;
+  // Declared after the device: the textures are released before it.
+  std::unique_ptr<SlotTextures> slotTextures = std::make_unique<SlotTextures>();
 };
 
-// Start values of the camera, the workspace blocks, the font, empty texture slots. A missing or
-// short font file is reported through ui once; start-up goes on and text draws nothing then.
-// Returns false when the font could not be read.
-bool StartUp(Application& app, Ui& ui, const std::string& programFolder);
+// Start values of the session, the workspace blocks, the font, empty texture slots, the device
+// and the texture upload. A missing or short font file is reported through ui once; start-up
+// goes on and text draws nothing then. Returns false when the font could not be read.
+bool StartUp(Application& app, Ui& ui, const StartOptions& options = {});
 
-// Reads the font file named by editor.fontFile from the program folder into fontBitmap.
-// Returns an empty string on success, else the message.
+// Reads the font file named by the project's fontFile from the program folder into fontBitmap;
+// a missing or short file leaves fontBitmap as it is. Returns an empty string on success, else
+// the message.
 std::string ReadFont(Application& app);
 
 }  // namespace terra

@@ -26,6 +26,7 @@
 
 #include "platform/page_block.h"
 #include "texgen/filters.h"
+#include "model/project.h"
 #include "texgen/texture_program.h"
 
 namespace {
@@ -35,9 +36,11 @@ using namespace terra;
 struct Bench {
   PageBlock layers{kLayerStackBytes};
   PageBlock scratch{kScratchBufferBytes};
+  std::unique_ptr<Project> project = NewProject();  // the programs the workspace runs
   std::unique_ptr<TextureWorkspace> ws = std::make_unique<TextureWorkspace>();
   int size;
   explicit Bench(int s) : size(s) {
+    ws->slots = project->slots;
     AttachBlocks(*ws, layers.data(), layers.size(), scratch.data(), scratch.size());
     EmptyAllSlots(*ws);
     ws->currentSize = size;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/page_block.h"
+#include "model/project.h"
 #include "texgen/texture_program.h"
 
 namespace {
@@ -23,8 +24,10 @@ struct Bench {
   PageBlock layers{kLayerStackBytes};
   PageBlock scratch{kScratchBufferBytes};
   std::vector<uint8_t> font = std::vector<uint8_t>(kFontBytes, 0x5A);
+  std::unique_ptr<Project> project = NewProject();  // the programs the workspace runs
   std::unique_ptr<TextureWorkspace> ws = std::make_unique<TextureWorkspace>();
   explicit Bench(int size) {
+    ws->slots = project->slots;
     AttachBlocks(*ws, layers.data(), layers.size(), scratch.data(), scratch.size());
     ws->fontBitmap = font.data();
     EmptyAllSlots(*ws);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/page_block.h"
+#include "model/project.h"
 #include "texgen/texture_program.h"
 
 namespace {
@@ -17,8 +18,10 @@ constexpr int kCommands = 20;
 struct Bench {
   PageBlock layers{kLayerStackBytes};
   PageBlock scratch{kScratchBufferBytes};
+  std::unique_ptr<Project> project = NewProject();  // the programs the workspace runs
   std::unique_ptr<TextureWorkspace> ws = std::make_unique<TextureWorkspace>();
   explicit Bench(int size) {
+    ws->slots = project->slots;
     AttachBlocks(*ws, layers.data(), layers.size(), scratch.data(), scratch.size());
     EmptyAllSlots(*ws);
     ws->currentSize = size;

@@ -3,7 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/pack_loading.h"
-#include "persist/header_export.h"
+#include "platform/file_io.h"
 
 namespace terra::cli {
 
@@ -17,12 +17,11 @@ int ExportCommand(const Args& args) {
   LoadedProject lp;
   error = lp.Load(o.positional[0]);
   if (!error.empty()) return Fail(error);
-  Project p = lp.View();
-  const std::string header = HeaderText(p);
-  error = WriteHeader(p, *out);
+  const std::string header = HeaderOf(lp.app);
+  error = WriteFileAtomic(*out, header);
   if (!error.empty()) return Fail(error);
   std::printf("%s: %d scene(s), %zu bytes of C arrays -> %s\n", o.positional[0].c_str(),
-              lp.app.editor.sceneCount, header.size(), out->c_str());
+              lp.app.project->sceneCount, header.size(), out->c_str());
   return 0;
 }
 

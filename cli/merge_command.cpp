@@ -4,8 +4,6 @@
 
 #include "cli/commands.h"
 #include "cli/pack_loading.h"
-#include "persist/merge.h"
-#include "persist/pack.h"
 
 namespace terra::cli {
 
@@ -19,18 +17,17 @@ int MergeCommand(const Args& args) {
   LoadedProject lp;
   error = lp.Load(o.positional[0]);
   if (!error.empty()) return Fail(error);
-  Project p = lp.View();
   // "Merging complete" asks the editor's user to save and reopen; the summary line says it here.
   // Other messages (unknown texture commands of b) are passed on.
   HeadlessUi merging;
-  const auto refused = MergePack(p, o.positional[1], merging);
+  const auto refused = MergePack(lp.app, o.positional[1], merging);
   for (const HeadlessUi::Shown& m : merging.shown)
     if (m.caption != "Merging complete") lp.ui.ShowMessage(m.text, m.caption, m.buttons);
   if (refused) return Fail(refused->message);
-  error = WritePack(p, *out);
+  error = SavePack(lp.app, *out);
   if (!error.empty()) return Fail(error);
   std::printf("%s merged into %s: %d scene(s) -> %s\n", o.positional[1].c_str(),
-              o.positional[0].c_str(), lp.app.editor.sceneCount, out->c_str());
+              o.positional[0].c_str(), lp.app.project->sceneCount, out->c_str());
   return 0;
 }
 

@@ -49,11 +49,11 @@ int MeshCommand(const Args& args) {
   const std::string& input = o.positional[0];
 
   LoadedProject lp;
-  EditorState& e = lp.app.editor;
+  Project& e = *lp.app.project;
   const bool layer = input.find(".tsl") != std::string::npos;
   if (layer) {
     // A scene layer holds one scene; it is read as scene 0 of an empty project.
-    if (auto refused = ReadSceneLayer(input, e, *lp.app.scenes)) return Fail(refused->message);
+    if (auto refused = ReadSceneLayer(input, 0, e)) return Fail(refused->message);
   } else {
     error = lp.Load(input);
     if (!error.empty()) return Fail(error);
@@ -70,19 +70,19 @@ int MeshCommand(const Args& args) {
     if (count == 0 || !ParseInt(*s, 0, count - 1, only))
       return Fail("mesh: --object must be 0.." + std::to_string(count - 1) + " (scene " +
                   std::to_string(scene) + " has " + std::to_string(count) + " objects)");
-    if (!TypeHasMesh(lp.app.scenes->objects[scene][only].type))
+    if (!TypeHasMesh(e.scenes.objects[scene][only].type))
       return Fail("mesh: object " + std::to_string(only) + " is a \"" +
-                  ObjectTypeLabel(lp.app.scenes->objects[scene][only].type) + "\", which has no mesh");
+                  ObjectTypeLabel(e.scenes.objects[scene][only].type) + "\", which has no mesh");
   }
 
-  SceneTables& tables = *lp.app.scenes;
+  SceneTables& tables = e.scenes;
   ExpandClonesIn(tables, static_cast<int>(scene), count);
   MeshEnvironment env;
-  const double camera[kCameraFields] = {0, 0, 0, 0, 0, -100, 0, 1};
-  std::copy(camera, camera + kCameraFields, env.camera);
+  env.camera[kCamAimZ] = -100;  // along -z: the identity rotation (see above)
   env.rotation = SetupCamera(env.camera);
-  env.textures = lp.app.textures.get();
-  env.displacement = {lp.app.materials.get(), Displacement};
+  env.slots = e.slots;
+  env.textures = lp.app.slotTextures.get();
+  env.displacement = {&e.materials, Displacement};
   auto builder = std::make_unique<MeshBuilder>();
 
   std::string obj = "# terramolder mesh of " + input + ", scene " + std::to_string(scene) + "\n";

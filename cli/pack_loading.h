@@ -1,25 +1,20 @@
 #pragma once
-// A whole project for the pack subcommands: the application's tables, a small software device
-// whose textures the pack reader uploads into (height maps read them back), and the Project view
-// the persist functions take.
-#include <memory>
+// The application as the pack subcommands start it: the composition root with a small device
+// whose textures the pack's programs upload into (height maps read them back), and a Ui that
+// prints what a window would have shown.
 #include <string>
 
+#include "app/project_files.h"
 #include "app/startup.h"
-#include "persist/project.h"
 #include "platform/ui.h"
-#include "render/device_ops.h"
 
 namespace terra::cli {
 
 struct LoadedProject {
   HeadlessUi ui;
   Application app;
-  DevicePtr device;
 
   LoadedProject();
-  ~LoadedProject();
-  Project View();
   // Loads a pack with its textures; returns an empty string or the message.
   std::string Load(const std::string& path);
 };

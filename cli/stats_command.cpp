@@ -15,7 +15,8 @@ int StatsCommand(const Args& args) {
   LoadedProject lp;
   error = lp.Load(o.positional[0]);
   if (!error.empty()) return Fail(error);
-  std::printf("%s\n", StatisticsText(lp.View()).c_str());
+  StoreCurrentSlot(*lp.app.textures);
+  std::printf("%s\n", StatisticsText(*lp.app.project).c_str());
   return 0;
 }
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "app/startup.h"
 #include "cli/commands.h"
 #include "cli/pack_loading.h"
+#include "persist/scene_layer.h"
 #include "platform/file_io.h"
 #include "platform/ui.h"
 #include "texgen/layer_image.h"
@@ -43,40 +43,28 @@ int TextureCommand(const Args& args) {
   if (!out) return Fail("texture: -o out.png is required");
   const std::string& input = o.positional[0];
 
-  HeadlessUi ui;
-  ui.echoToStderr = true;
-  Application app;
-  StartUp(app, ui, "");
-  TextureWorkspace* current = app.textures.get();
+  LoadedProject lp;
+  TextureWorkspace& ws = *lp.app.textures;
 
   // A pack: its programs are all run as loading does, then the slot asked for is selected.
   const std::string* slotArg = o.Get("--slot");
-  std::unique_ptr<LoadedProject> pack;
   if (slotArg || input.find(".tsc") != std::string::npos) {
     long slot = -1;
     if (slotArg && !ParseInt(*slotArg, 0, kTextureSlotCount - 1, slot))
       return Fail("texture: --slot must be 0.." + std::to_string(kTextureSlotCount - 1));
-    pack = std::make_unique<LoadedProject>();
-    error = pack->Load(input);
+    error = lp.Load(input);
     if (!error.empty()) return Fail(error);
-    current = pack->app.textures.get();
-    if (slot >= 0) SelectTexture(*current, static_cast<int>(slot));
-  }
-  TextureWorkspace& ws = *current;
-
-  if (!pack) {
-  std::string text;
-  bool truncated = false;
-  error = ReadFileBounded(input, Workspace::kReadBufferBytes, text, &truncated);
-  if (!error.empty()) return Fail(error);
-  if (truncated)
-    std::fprintf(stderr, "terramolder-cli: warning: %s: only the first 1000000 bytes are read\n",
-                 input.c_str());
-  ws.sourceFolder = FolderOf(input);
-  ws.currentStep = 1;
-  const TextureTextResult r = ReadTextureText(ws, text, ui);
-  if (!r.ok) return Fail(input + ": " + r.error);
-  RunTexture(ws);
+    if (slot >= 0) SelectTexture(ws, static_cast<int>(slot));
+  } else {
+    std::string text;
+    bool truncated = false;
+    error = ReadFileBounded(input, kMaxSmallFileBytes, text, &truncated);
+    if (!error.empty()) return Fail(error);
+    if (truncated)
+      std::fprintf(stderr, "terramolder-cli: warning: %s: only the first 1000000 bytes are read\n",
+                   input.c_str());
+    if (auto refused = LoadTextureText(lp.app, text, input, lp.ui)) return Fail(refused->message);
+    RunTexture(ws);
   }
   WarnAboutRun(ws.lastRun);
   if (!ws.loadTgaWarning.empty())

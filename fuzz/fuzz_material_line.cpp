@@ -6,11 +6,11 @@
 #include "persist/scene_layer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  terra::fuzz::FuzzProject& fp = terra::fuzz::Shared();
-  fp.editor.currentMaterial = size ? data[0] : 0;
+  terra::Project& p = terra::fuzz::Shared();
+  const int material = size ? data[0] : 0;
   if (size) ++data, --size;
   const auto r = terra::ReadMaterialFileText(std::string_view(reinterpret_cast<const char*>(data), size),
-                                             "fuzz.tmt", fp.editor, *fp.materials);
-  if (!r) (void)terra::MaterialFileText(fp.editor, *fp.materials);
+                                             "fuzz.tmt", material, p);
+  if (!r) (void)terra::MaterialFileText(p, material);
   return 0;
 }

@@ -4,15 +4,13 @@
 
 #include "fuzz/fuzz_project.h"
 #include "persist/pack.h"
-#include "platform/ui.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  terra::fuzz::FuzzProject& fp = terra::fuzz::Shared();
-  terra::Project p = fp.View();
-  terra::HeadlessUi ui;
+  terra::Project& p = terra::fuzz::Shared();
+  terra::Diagnostics warnings;
   // Without textures: the programs are the interpreter's to run; every byte of the texture
   // section is still parsed and checked.
   (void)terra::ReadPackText(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.tsc",
-                            false, p, ui);
+                            false, p, warnings);
   return 0;
 }

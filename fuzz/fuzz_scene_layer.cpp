@@ -6,12 +6,12 @@
 #include "persist/scene_layer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  terra::fuzz::FuzzProject& fp = terra::fuzz::Shared();
+  terra::Project& p = terra::fuzz::Shared();
   // The first byte picks the scene the layer goes into.
-  fp.editor.currentScene = size ? data[0] % terra::kMaxScenes : 0;
+  const int scene = size ? data[0] % terra::kMaxScenes : 0;
   if (size) ++data, --size;
   const auto r = terra::ReadSceneLayerText(std::string_view(reinterpret_cast<const char*>(data), size),
-                                           "fuzz.tsl", fp.editor, *fp.scenes);
-  if (!r) (void)terra::SceneLayerText(fp.editor, *fp.scenes);
+                                           "fuzz.tsl", scene, p);
+  if (!r) (void)terra::SceneLayerText(p, scene);
   return 0;
 }

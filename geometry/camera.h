@@ -4,20 +4,9 @@
 // here below the renderer.
 #include <cstdint>
 
+#include "model/camera_slots.h"  // CameraField
+
 namespace terra {
-
-// The eight reals of a camera as EditorState::camera and the camera slots hold them.
-enum CameraField : int {
-  kCamEyeX = 0, kCamEyeY, kCamEyeZ,  // eye, 1/64 units
-  kCamAimX, kCamAimY, kCamAimZ,      // aim point, 1/64 units
-  kCamRoll,                          // radians
-  kCamZoom,                          // scales camera-space coordinates
-  kCameraFields
-};
-
-struct CameraRecord {
-  double values[kCameraFields] = {0, 0, 0, 0, 0, 100, 0, 1};
-};
 
 // cos and sin of yaw, pitch and roll, as SetupCamera derives them.
 struct ViewRotation {

@@ -164,10 +164,4 @@ void ExpandClonesIn(SceneTables& tables, int scene, int objectCount) {
   }
 }
 
-void ExpandClones(SceneTables& tables, const EditorState& state) {
-  const int scene = state.currentScene;
-  if (scene >= kMaxScenes) return;
-  ExpandClonesIn(tables, scene, state.objectCount[scene]);
-}
-
 }  // namespace terra

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "texgen/texture_program.h"
+#include "texgen/texture_upload.h"
 
 namespace terra {
 
@@ -46,18 +47,18 @@ HeightMap OpenHeightMap(const ObjectRecord& o, const MeshEnvironment& env) {
   hm.depth = depth;
   // A render-target slot, a slot outside the table or one without a device texture reads h = 0.
   if (!env.textures || slot < 0 || slot >= kTextureSlotCount) return hm;
-  const TextureSlot& ts = env.textures->slots[slot];
-  if (ts.type == 1 || !ts.texture || ts.texture->size <= 0) return hm;
+  DeviceTexture* texture = env.textures->texture[slot];
+  if ((env.slots && env.slots[slot].type == 1) || !texture || texture->size <= 0) return hm;
   LockedRect locked;
-  if (!ts.texture->LockRect(0, &locked, nullptr, 0)) return hm;
-  if (!locked.bits || locked.pitch < 4 * ts.texture->size) {
-    ts.texture->UnlockRect(0);
+  if (!texture->LockRect(0, &locked, nullptr, 0)) return hm;
+  if (!locked.bits || locked.pitch < 4 * texture->size) {
+    texture->UnlockRect(0);
     return hm;
   }
   hm.bits = static_cast<const uint8_t*>(locked.bits);
   hm.pitch = locked.pitch;
-  hm.size = ts.texture->size;
-  hm.texture = ts.texture;
+  hm.size = texture->size;
+  hm.texture = texture;
   return hm;
 }
 
@@ -322,11 +323,11 @@ MeshBuilder::MeshBuilder()
   std::memset(selection.get(), 1, kSelectionBytes);
 }
 
-MeshEnvironment EnvironmentFor(const EditorState& state) {
+MeshEnvironment EnvironmentFor(const double camera[kCameraFields], int32_t viewMode) {
   MeshEnvironment env;
-  std::copy(state.camera, state.camera + kCameraFields, env.camera);
+  std::copy(camera, camera + kCameraFields, env.camera);
   env.rotation = SetupCamera(env.camera);
-  env.viewMode = state.viewMode;
+  env.viewMode = viewMode;
   return env;
 }
 
@@ -562,12 +563,6 @@ void BuildObjectMeshAt(MeshBuilder& b, const SceneTables& tables, int scene, int
   Triangulate(b, 0);
   b.vertexCount = b.rows * b.columns * 6;
   b.triangleCount = b.rows * b.columns * 2;
-}
-
-void BuildObjectMesh(MeshBuilder& b, const SceneTables& tables, const EditorState& state,
-                     const MeshEnvironment& env) {
-  const int scene = state.currentScene < kMaxScenes ? state.currentScene : 0;
-  BuildObjectMeshAt(b, tables, scene, state.currentObject[scene], env);
 }
 
 }  // namespace terra

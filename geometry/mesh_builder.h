@@ -8,13 +8,14 @@
 
 #include "geometry/camera.h"
 #include "geometry/modifiers.h"
-#include "geometry/object_record.h"
+#include "model/scene.h"
 #include "geometry/row_pool.h"
 #include "render/device_ops.h"  // MeshVertex
 
 namespace terra {
 
-struct TextureWorkspace;
+struct SlotTextures;
+struct TextureSlot;
 
 constexpr int kGridVertices = 65536;  // a 255 x 255 grid has 256 x 256 points
 constexpr int kSelectionBytes = 65536;
@@ -38,17 +39,19 @@ struct DisplacementLookup {
 
 // What one frame gives every build.
 struct MeshEnvironment {
-  double camera[kCameraFields] = {0, 0, 0, 0, 0, 100, 0, 1};  // eye, aim, roll, zoom
+  double camera[kCameraFields] = TERRA_START_CAMERA;  // eye, aim, roll, zoom
   ViewRotation rotation;  // SetupCamera(camera)
   int32_t viewMode = 0;   // 0 normal, 1 up view, 2 bottom view
   double animTime = 0;
-  const TextureWorkspace* textures = nullptr;  // height maps read the slots' device textures
+  // Height maps read the device textures of ordinary slots (the slots say which are render targets).
+  const TextureSlot* slots = nullptr;  // kTextureSlotCount, the project's
+  const SlotTextures* textures = nullptr;
   DisplacementLookup displacement;
 };
 
-// The camera, its rotation and the view mode of the editing state; the caller adds the time and
-// the texture and material lookups.
-MeshEnvironment EnvironmentFor(const EditorState& state);
+// The camera, its rotation and the view mode; the caller adds the time and the texture and
+// material lookups.
+MeshEnvironment EnvironmentFor(const double camera[kCameraFields], int32_t viewMode);
 
 struct GridJob;  // the point loop's working set (geometry/mesh_builder.cpp)
 struct GridJobDeleter {
@@ -80,10 +83,7 @@ struct MeshBuilder {
   std::unique_ptr<GridJob, GridJobDeleter> job;
 };
 
-// Builds the current object of the current scene into the vertex buffer.
-void BuildObjectMesh(MeshBuilder& b, const SceneTables& tables, const EditorState& state,
-                     const MeshEnvironment& env);
-// The same for any slot of any scene.
+// Builds object `object` of scene `scene` into the vertex buffer.
 void BuildObjectMeshAt(MeshBuilder& b, const SceneTables& tables, int scene, int object,
                        const MeshEnvironment& env);
 // Fills the grid of the object (the point loop, then the normals) with b.rows x b.columns cells.

@@ -4,7 +4,7 @@
 // rewrites its texture fractions or animates the parameters of the modifiers after it.
 #include <cstdint>
 
-#include "geometry/object_record.h"
+#include "model/scene.h"
 
 namespace terra {
 

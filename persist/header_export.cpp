@@ -5,15 +5,16 @@
 
 #include "persist/text_blocks.h"
 #include "platform/file_io.h"
+#include "texgen/texture_program.h"
 
 namespace terra {
 
 namespace {
 
-void WriteTextureData(const TextureWorkspace& ws, int lastSlot, std::string& out) {
+void WriteTextureData(const Project& p, int lastSlot, std::string& out) {
   int operations = 0;  // counted over the whole array: an LF after every fifth
   for (int s = 0; s <= lastSlot; ++s) {
-    const TextureSlot& slot = ws.slots[s];
+    const TextureSlot& slot = p.slots[s];
     const int end = std::clamp(slot.commandEnd, 1, kMaxTextureCommands + 1);
     AppendNumber(out, end);
     AppendNumber(out, slot.type);
@@ -37,17 +38,15 @@ void WriteTextureData(const TextureWorkspace& ws, int lastSlot, std::string& out
 
 }  // namespace
 
-std::string HeaderText(Project& p) {
-  TextureWorkspace& ws = p.textures;
-  StoreCurrentSlot(ws);
-  const UsedRange used = UsedMaterialsAndSlots(p.editor, p.scenes, p.materials);
+std::string HeaderText(const Project& p, int cloneScene) {
+  const UsedRange used = UsedMaterialsAndSlots(p);
   // Slot bytes reach 255, but there are only 254 slots: references beyond are to nothing.
   const int lastSlot = std::min(used.lastTextureSlot, kTextureSlotCount - 1);
 
   std::string out;
   out.reserve(1 << 16);
   out += "unsigned char tdt[]={";
-  WriteTextureData(ws, lastSlot, out);
+  WriteTextureData(p, lastSlot, out);
   out += "0};\n\n";
 
   out += "int textures_count=" + std::to_string(lastSlot + 1) + ";\n\n";
@@ -69,26 +68,24 @@ std::string HeaderText(Project& p) {
   out += "unsigned char materials[]={";
   for (int m = 0; m < kStoredMaterialCount; ++m) WriteMaterialLine(p.materials.materials[m], out, "//mname=");
   out += "0};\n\n";
-  p.editor.currentMaterial = 0;
 
   out += "short int camera_data[]={";
   WriteCameraBlock(p.cameras, out, false);
   out += "0};\n\n";
 
-  PrepareGeneratedClones(p.editor, p.scenes);
   out += "//fontname:[";
-  out.append(p.editor.fontFile, strnlen(p.editor.fontFile, sizeof p.editor.fontFile));
+  out.append(p.fontFile, strnlen(p.fontFile, sizeof p.fontFile));
   out += "]\n";
   out += "short int geo[]={";
-  WriteGeometryBlock(p.editor, p.scenes, out, GeometryForm::Header);
+  WriteGeometryBlock(p, cloneScene, out, GeometryForm::Header);
   out += "short int clones_data[]={";
-  WriteClonePart(p.editor, p.scenes, out);
+  WriteClonePart(p, out);
   out += "0};\n";
   return out;
 }
 
-std::string WriteHeader(Project& project, const std::string& path) {
-  return WriteFileAtomic(path, HeaderText(project));
+std::string WriteHeader(const Project& project, int cloneScene, const std::string& path) {
+  return WriteFileAtomic(path, HeaderText(project, cloneScene));
 }
 
 }  // namespace terra

@@ -4,39 +4,17 @@
 #include <cstring>
 #include <memory>
 
-#include "persist/pack.h"
-#include "platform/ui.h"
+#include "texgen/texture_program.h"
 
 namespace terra {
 
-namespace {
+void AppendProject(const Project& before, Project& p) {
+  const int So = before.sceneCount;
+  // The previous project's records, shifted to where they go.
+  auto copy = std::make_unique<Project>(before);
 
-// The project as it was before the second pack was loaded.
-struct PreviousCopy {
-  SceneTables scenes;
-  uint8_t objectCount[kMaxScenes];
-  TextureSlot slots[kTextureSlotCount];
-  MaterialRecord materials[kStoredMaterialCount];
-};
-
-}  // namespace
-
-std::optional<ReadError> MergePack(Project& p, const std::string& path, Ui& ui) {
-  EditorState& e = p.editor;
-  const int So = e.sceneCount;
-  auto copy = std::make_unique<PreviousCopy>();
-  copy->scenes = p.scenes;
-  std::memcpy(copy->objectCount, e.objectCount, sizeof copy->objectCount);
-  StoreCurrentSlot(p.textures);
-  for (int s = 0; s < kTextureSlotCount; ++s) copy->slots[s] = p.textures.slots[s];
-  std::copy(p.materials.materials, p.materials.materials + kStoredMaterialCount, copy->materials);
-
-  // A pack that cannot be read ends the merge here: appending the project to itself, as a
-  // cancelled load would, is never what the user asked for.
-  if (std::optional<ReadError> refused = ReadPack(path, true, p, ui)) return refused;
-
-  const int Sn = e.sceneCount;
-  const UsedRange used = UsedMaterialsAndSlots(e, p.scenes, p.materials);
+  const int Sn = p.sceneCount;
+  const UsedRange used = UsedMaterialsAndSlots(p);
   const int Mn = used.lastMaterial + 1;
   const int Tn = used.lastTextureSlot + 1;
 
@@ -48,10 +26,11 @@ std::optional<ReadError> MergePack(Project& p, const std::string& path, Ui& ui) 
       if (ob.type == kTypeRenderScene) ob.x = static_cast<int16_t>(ob.x + Sn);
     }
   }
-  for (MaterialRecord& m : copy->materials) {
-    m.displaceSlot = (m.displaceSlot + Tn) & 0xFF;
-    m.stage1Slot = static_cast<uint8_t>(m.stage1Slot + Tn);
-    m.stage2Slot = static_cast<uint8_t>(m.stage2Slot + Tn);
+  for (int m = 0; m < kStoredMaterialCount; ++m) {
+    MaterialRecord& r = copy->materials.materials[m];
+    r.displaceSlot = (r.displaceSlot + Tn) & 0xFF;
+    r.stage1Slot = static_cast<uint8_t>(r.stage1Slot + Tn);
+    r.stage2Slot = static_cast<uint8_t>(r.stage2Slot + Tn);
   }
   for (TextureSlot& slot : copy->slots) {
     const int end = std::clamp(slot.commandEnd, 1, kMaxTextureCommands + 1);
@@ -61,7 +40,7 @@ std::optional<ReadError> MergePack(Project& p, const std::string& path, Ui& ui) 
 
   if (Tn <= kTextureSlotCount) {
     for (int s = Tn; s < kTextureSlotCount; ++s) {
-      TextureSlot& live = p.textures.slots[s];
+      TextureSlot& live = p.slots[s];
       const TextureSlot& from = copy->slots[s - Tn];
       std::memcpy(live.program, from.program, sizeof live.program);
       std::memcpy(live.name, from.name, sizeof live.name);
@@ -69,11 +48,8 @@ std::optional<ReadError> MergePack(Project& p, const std::string& path, Ui& ui) 
       live.commandEnd = from.commandEnd;
       live.type = from.type;
     }
-    // The working copies follow the current slot's records.
-    p.textures.currentSize = p.textures.slots[p.textures.currentSlot].size;
-    p.textures.currentStep = p.textures.slots[p.textures.currentSlot].commandEnd;
   }
-  for (int m = Mn; m < kStoredMaterialCount; ++m) p.materials.materials[m] = copy->materials[m - Mn];
+  for (int m = Mn; m < kStoredMaterialCount; ++m) p.materials.materials[m] = copy->materials.materials[m - Mn];
   for (int s = Sn; s < kMaxScenes; ++s) {
     const int from = s - Sn;
     std::copy(std::begin(copy->scenes.objects[from]), std::end(copy->scenes.objects[from]),
@@ -82,19 +58,16 @@ std::optional<ReadError> MergePack(Project& p, const std::string& path, Ui& ui) 
               p.scenes.clones[s]);
     std::copy(std::begin(copy->scenes.stacks[from]), std::end(copy->scenes.stacks[from]),
               p.scenes.stacks[s]);
-    e.objectCount[s] = copy->objectCount[from];
+    p.objectCount[s] = copy->objectCount[from];
   }
-  e.sceneCount = static_cast<uint8_t>(std::min(Sn + So, kMaxScenes));
-
-  ui.ShowMessage("Save pack with an name, restart application and reopen pack", "Merging complete");
-  return std::nullopt;
+  p.sceneCount = static_cast<uint8_t>(std::min(Sn + So, kMaxScenes));
 }
 
 std::string StatisticsText(const Project& p) {
   std::string out;
   bool used[256] = {};
   used[0] = true;
-  for (const TextureSlot& slot : p.textures.slots) {
+  for (const TextureSlot& slot : p.slots) {
     const int end = std::clamp(slot.commandEnd, 1, kMaxTextureCommands + 1);
     for (int k = 1; k < end; ++k) {
       const int op = slot.program[k].operation;
@@ -107,9 +80,9 @@ std::string StatisticsText(const Project& p) {
 
   bool types[256] = {};
   bool kinds[256] = {};
-  const int sceneCount = std::min<int>(p.editor.sceneCount, kMaxScenes);
+  const int sceneCount = std::min<int>(p.sceneCount, kMaxScenes);
   for (int s = 0; s < sceneCount; ++s) {
-    for (int o = 0; o < p.editor.objectCount[s]; ++o) {
+    for (int o = 0; o < p.objectCount[s]; ++o) {
       types[p.scenes.objects[s][o].type] = true;
       const ModifierStack& stack = p.scenes.stacks[s][o];
       for (int k = 0; k < stack.count && k < kMaxModifiers; ++k) kinds[stack.modifiers[k].kind] = true;
@@ -122,12 +95,6 @@ std::string StatisticsText(const Project& p) {
   for (int k = 0; k <= 62; ++k)
     if (!kinds[k]) out += std::to_string(k) + ",";
   return out;
-}
-
-std::string ShowStatistics(const Project& project, Ui& ui) {
-  std::string text = StatisticsText(project);
-  ui.ShowMessage(text, "Statistic");
-  return text;
 }
 
 }  // namespace terra

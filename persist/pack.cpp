@@ -8,41 +8,30 @@
 
 #include "persist/text_blocks.h"
 #include "platform/file_io.h"
-#include "platform/ui.h"
 #include "texgen/texture_text.h"
 
 namespace terra {
 
 // ---- writing ------------------------------------------------------------------------------------
 
-std::string PackText(Project& p) {
-  PrepareGeneratedClones(p.editor, p.scenes);
+std::string PackText(const Project& p, int cloneScene) {
   std::string out;
   out.reserve(1 << 16);
   out += "fontname:[";
-  out.append(p.editor.fontFile, strnlen(p.editor.fontFile, sizeof p.editor.fontFile));
+  out.append(p.fontFile, strnlen(p.fontFile, sizeof p.fontFile));
   out += "]\n";
   out += "section:geometry_\n";
-  WriteGeometryBlock(p.editor, p.scenes, out);
+  WriteGeometryBlock(p, cloneScene, out);
   out += "section:materials_\n";
   for (int m = 0; m < kStoredMaterialCount; ++m) WriteMaterialLine(p.materials.materials[m], out);
   out += "section:rendersettings_\n";
   WriteCameraBlock(p.cameras, out);
 
   out += "section:texturedata_\n";
-  TextureWorkspace& ws = p.textures;
-  StoreCurrentSlot(ws);
-  const int previous = ws.currentSlot;
-  for (int s = 0; s < kTextureSlotCount; ++s) {
-    ws.currentSlot = s;
-    ws.currentSize = ws.slots[s].size;
-    ws.currentStep = ws.slots[s].commandEnd;
-    AppendNumber(out, ws.currentStep);
-    WriteTextureText(ws, out);
+  for (const TextureSlot& slot : p.slots) {
+    AppendNumber(out, slot.commandEnd);
+    WriteTextureText(slot, out);
   }
-  ws.currentSlot = previous;
-  ws.currentSize = ws.slots[previous].size;
-  ws.currentStep = ws.slots[previous].commandEnd;
 
   out += "track_";
   out.append(reinterpret_cast<const char*>(p.track.tracks), sizeof p.track.tracks);
@@ -52,18 +41,8 @@ std::string PackText(Project& p) {
   return out;
 }
 
-std::string WritePack(Project& project, const std::string& path) {
-  return WriteFileAtomic(path, PackText(project));
-}
-
-std::string SavePackAs(Project& project, const std::string& chosenName) {
-  const std::string path = WithExtension(chosenName, ".tsc");
-  std::string error = WritePack(project, path);
-  if (!error.empty()) return error;
-  if (project.editor.packPath)
-    std::snprintf(project.editor.packPath, 100, "%s", path.c_str());
-  project.editor.packNamed = 1;
-  return {};
+std::string WritePack(const Project& project, int cloneScene, const std::string& path) {
+  return WriteFileAtomic(path, PackText(project, cloneScene));
 }
 
 // ---- reading ------------------------------------------------------------------------------------
@@ -80,23 +59,14 @@ struct SlotStage {
 };
 
 struct PackStaging {
-  char fontFile[sizeof(EditorState::fontFile)] = {};
+  char fontFile[kFontNameBytes] = {};
   GeometryStage geometry;
   MaterialRecord materials[kStoredMaterialCount];
   CameraSlots cameras;
-  EditorState cameraState;  // the current camera and slot the camera block sets
   SlotStage slots[kTextureSlotCount];
   TrackTable track;
   bool trackRead = false;
 };
-
-// The texture text reader works on a slot of a workspace; one scratch workspace, allocated on
-// first use, serves every pack read.
-TextureWorkspace& ScratchTextures() {
-  static TextureWorkspace* ws = new TextureWorkspace;
-  ws->hooks = TextureHooks{};
-  return *ws;
-}
 
 bool SectionHeader(TextReader& r, const char* section) {
   if (!r.Literal(section, std::string(section) + " missing", true)) return false;
@@ -117,21 +87,22 @@ size_t SlotTextEnd(std::string_view text, size_t from) {
   }
 }
 
-bool ReadTextureSection(TextReader& r, PackStaging& st, HeadlessUi& recorder) {
+bool ReadTextureSection(TextReader& r, PackStaging& st, Diagnostics& warnings) {
   if (!SectionHeader(r, "section:texturedata")) return false;
-  TextureWorkspace& ws = ScratchTextures();
-  ws.currentSlot = 0;
+  // Every slot's text is read over the same empty slot: what one slot's text leaves out must not
+  // come from the slot read before it.
+  auto scratch = std::make_unique<TextureSlot>();
   for (int s = 0; s < kTextureSlotCount; ++s) {
     const std::string at = "texture slot " + std::to_string(s);
     int32_t leading = 0;
     if (!r.Number(leading, at + ": command count")) return false;
     if (!r.StartsWith("texture generation log")) return r.Fail(at + ": no texture text");
     const size_t end = SlotTextEnd(r.text, r.pos);
-    ws.currentStep = 1;
-    TextureSlot& slot = ws.slots[0];
+    TextureSlot& slot = *scratch;
     slot.name[0] = 0;
-    const TextureTextResult t = ReadTextureText(ws, r.text.substr(r.pos, end - r.pos), recorder);
+    const TextureTextResult t = ReadTextureText(r.text.substr(r.pos, end - r.pos), slot);
     if (!t.ok) return r.Fail(at + ": " + t.error);
+    warnings.Append(t.warnings);
     SlotStage& out = st.slots[s];
     // An empty slot keeps only its size, type and name.
     out.commandEnd = leading <= 1 ? 1 : slot.commandEnd;
@@ -148,69 +119,29 @@ std::optional<ReadError> Refuse(const std::string& name, const std::string& what
   return ReadError{name + ": " + what};
 }
 
-void ReadFontFile(Project& p) {
-  if (!p.fontBitmap) return;
-  const std::string path = p.programFolder + p.editor.fontFile;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return;  // the font keeps its contents
-  uint8_t bytes[kFontBytes];
-  const size_t got = std::fread(bytes, 1, sizeof bytes, f);
-  std::fclose(f);
-  if (got == sizeof bytes) std::memcpy(p.fontBitmap, bytes, sizeof bytes);
-}
-
 void Commit(const PackStaging& st, bool withTextures, Project& p) {
-  EditorState& e = p.editor;
-  CommitGeometry(st.geometry, e, p.scenes);
-  e.currentMaterial = 0;
-  e.currentCameraSlot = st.cameraState.currentCameraSlot;
-  std::memcpy(e.camera, st.cameraState.camera, sizeof e.camera);
-  std::memcpy(e.fontFile, st.fontFile, sizeof e.fontFile);
-  for (int s = 0; s < kMaxScenes; ++s)
-    if (e.currentObject[s] >= e.objectCount[s]) e.currentObject[s] = 0;
+  CommitGeometry(st.geometry, p);
+  std::memcpy(p.fontFile, st.fontFile, sizeof p.fontFile);
   std::copy(st.materials, st.materials + kStoredMaterialCount, p.materials.materials);
   std::copy(&st.cameras.slots[0][0], &st.cameras.slots[0][0] + kStoredCameraSlotCount * kCameraFields,
             &p.cameras.slots[0][0]);
   if (st.trackRead) p.track = st.track;
-  e.currentModifier = e.objectCount[0] ? p.scenes.stacks[0][e.currentObject[0]].count - 1 : -1;
-  ReadFontFile(p);
   if (!withTextures) return;
-
-  TextureWorkspace& ws = p.textures;
   for (int s = 0; s < kTextureSlotCount; ++s) {
-    TextureSlot& live = ws.slots[s];
+    TextureSlot& live = p.slots[s];
     const SlotStage& read = st.slots[s];
     std::copy(read.program.begin(), read.program.end(), live.program + 1);
     live.commandEnd = read.commandEnd;
     std::memcpy(live.name, read.name, sizeof live.name);
     live.type = read.type;
     live.size = read.size;
-    live.appliedSize = read.size;
-    ws.currentSlot = s;
-    ws.currentSize = live.size;
-    ws.currentStep = live.commandEnd;
-    if (ws.hooks.createSlotTexture) ws.hooks.createSlotTexture(ws.hooks.user, ws, s, live.type);
   }
-  // Every non-empty program runs and is uploaded; the last one stays current. (With none, the
-  // last slot visited stays current, as the slot loop leaves it.)
-  for (int s = 0; s < kTextureSlotCount; ++s) {
-    if (ws.slots[s].commandEnd <= 1) continue;
-    ws.currentSlot = s;
-    ws.currentSize = ws.slots[s].size;
-    ws.currentStep = ws.slots[s].commandEnd;
-    RegenerateTexture(ws);
-  }
-  ws.panel.slotNumber = ws.currentSlot;
-  std::snprintf(ws.panel.name, sizeof ws.panel.name, "%s", ws.slots[ws.currentSlot].name);
-  const int si = SizeIndex(ws.currentSize);
-  if (si >= 0 && si < 6) ws.panel.sizeSelection = si;
-  ws.panel.typeSelection = ws.slots[ws.currentSlot].type;
 }
 
 }  // namespace
 
 std::optional<ReadError> ReadPackText(std::string_view text, const std::string& name,
-                                      bool withTextures, Project& p, Ui& ui) {
+                                      bool withTextures, Project& p, Diagnostics& warnings) {
   auto st = std::make_unique<PackStaging>();
 
   TextReader r;
@@ -238,11 +169,11 @@ std::optional<ReadError> ReadPackText(std::string_view text, const std::string& 
     if (!ReadMaterialLine(r, st->materials[m], "materials: material " + std::to_string(m)))
       return Refuse(name, r.error);
 
-  if (!SectionHeader(r, "section:rendersettings") || !ReadCameraBlock(r, st->cameras, st->cameraState))
+  if (!SectionHeader(r, "section:rendersettings") || !ReadCameraBlock(r, st->cameras))
     return Refuse(name, r.error);
 
-  HeadlessUi recorder;
-  if (!ReadTextureSection(r, *st, recorder)) return Refuse(name, r.error);
+  Diagnostics slotWarnings;
+  if (!ReadTextureSection(r, *st, slotWarnings)) return Refuse(name, r.error);
 
   // The track tail, when the pack has one; without it the track and music name stay.
   const size_t track = text.find("track_", r.pos);
@@ -259,24 +190,20 @@ std::optional<ReadError> ReadPackText(std::string_view text, const std::string& 
   }
 
   Commit(*st, withTextures, p);
-  if (withTextures)
-    for (const HeadlessUi::Shown& m : recorder.shown) ui.ShowMessage(m.text, m.caption, m.buttons);
+  // The slots' texts matter only where they are taken.
+  if (withTextures) warnings.Append(slotWarnings);
   return std::nullopt;
 }
 
-std::optional<ReadError> ReadPack(const std::string& path, bool withTextures, Project& project,
-                                  Ui& ui) {
+std::optional<ReadError> ReadPackFile(const std::string& path, bool withTextures, Project& project,
+                                      Diagnostics& warnings) {
   std::string bytes;
   bool truncated = false;
   const std::string error = ReadFileBounded(path, kMaxPackBytes, bytes, &truncated);
   if (!error.empty()) return ReadError{error};
   if (truncated)
     return ReadError{path + ": larger than " + std::to_string(kMaxPackBytes) + " bytes: not a complex pack"};
-  std::optional<ReadError> refused = ReadPackText(bytes, path, withTextures, project, ui);
-  if (refused) return refused;
-  if (project.editor.packPath) std::snprintf(project.editor.packPath, 100, "%s", path.c_str());
-  project.editor.packNamed = 1;
-  return std::nullopt;
+  return ReadPackText(bytes, path, withTextures, project, warnings);
 }
 
 }  // namespace terra

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/editor_state.h"
 #include "persist/text_blocks.h"
 #include "platform/file_io.h"
 
@@ -14,18 +13,19 @@ namespace {
 // The whole file, as the loaders' read buffer holds it; a longer file is not one of these.
 std::optional<ReadError> ReadWhole(const std::string& path, std::string& bytes) {
   bool truncated = false;
-  const std::string error = ReadFileBounded(path, Workspace::kReadBufferBytes, bytes, &truncated);
+  const std::string error = ReadFileBounded(path, kMaxSmallFileBytes, bytes, &truncated);
   if (!error.empty()) return ReadError{error};
   if (truncated)
-    return ReadError{path + ": larger than " + std::to_string(Workspace::kReadBufferBytes) + " bytes"};
+    return ReadError{path + ": larger than " + std::to_string(kMaxSmallFileBytes) + " bytes"};
   return std::nullopt;
 }
 
 }  // namespace
 
-std::string SceneLayerText(const EditorState& editor, const SceneTables& scenes) {
-  const int s = editor.currentScene < kMaxScenes ? editor.currentScene : 0;
-  const int count = editor.objectCount[s];
+std::string SceneLayerText(const Project& p, int s) {
+  if (s < 0 || s >= kMaxScenes) s = 0;
+  const SceneTables& scenes = p.scenes;
+  const int count = p.objectCount[s];
   std::string out;
   const int extra[3] = {1, 1, 2};
   WriteObjectPart(scenes.objects[s], count, out, extra);
@@ -41,14 +41,13 @@ std::string SceneLayerText(const EditorState& editor, const SceneTables& scenes)
   return out;
 }
 
-std::string WriteSceneLayer(const EditorState& editor, const SceneTables& scenes,
-                            const std::string& path) {
-  return WriteFileAtomic(path, SceneLayerText(editor, scenes));
+std::string WriteSceneLayer(const Project& project, int s, const std::string& path) {
+  return WriteFileAtomic(path, SceneLayerText(project, s));
 }
 
 std::optional<ReadError> ReadSceneLayerText(std::string_view text, const std::string& name,
-                                            EditorState& editor, SceneTables& scenes) {
-  const int s = editor.currentScene < kMaxScenes ? editor.currentScene : 0;
+                                            int s, Project& p) {
+  if (s < 0 || s >= kMaxScenes) s = 0;
   SceneStage stage;
   TextReader r;
   r.text = text;
@@ -58,7 +57,7 @@ std::optional<ReadError> ReadSceneLayerText(std::string_view text, const std::st
   if (r.StartsWith("clones")) {
     r.pos += 6;
     // coeff2 is not stored: the records start as they are and keep it.
-    stage.clones.assign(scenes.clones[s], scenes.clones[s] + stage.objectCount);
+    stage.clones.assign(p.scenes.clones[s], p.scenes.clones[s] + stage.objectCount);
     for (int o = 0; o < stage.objectCount; ++o) {
       CloneRecord& c = stage.clones[static_cast<size_t>(o)];
       const std::string at = "clones: object " + std::to_string(o);
@@ -67,44 +66,40 @@ std::optional<ReadError> ReadSceneLayerText(std::string_view text, const std::st
         return ReadError{name + ": " + r.error};
     }
   }
-  CommitScene(stage, s, editor, scenes);
-  if (editor.currentObject[s] >= stage.objectCount) editor.currentObject[s] = 0;
+  CommitScene(stage, s, p);
   return std::nullopt;
 }
 
-std::optional<ReadError> ReadSceneLayer(const std::string& path, EditorState& editor,
-                                        SceneTables& scenes) {
+std::optional<ReadError> ReadSceneLayer(const std::string& path, int s, Project& project) {
   std::string bytes;
   if (auto refused = ReadWhole(path, bytes)) return refused;
-  return ReadSceneLayerText(bytes, path, editor, scenes);
+  return ReadSceneLayerText(bytes, path, s, project);
 }
 
-std::string MaterialFileText(const EditorState& editor, const MaterialTable& materials) {
+std::string MaterialFileText(const Project& p, int m) {
   std::string out;
-  WriteMaterialLine(materials.materials[editor.currentMaterial], out);
+  WriteMaterialLine(p.materials.materials[m & 0xFF], out);
   return out;
 }
 
-std::string WriteMaterialFile(const EditorState& editor, const MaterialTable& materials,
-                              const std::string& path) {
-  return WriteFileAtomic(path, MaterialFileText(editor, materials));
+std::string WriteMaterialFile(const Project& project, int m, const std::string& path) {
+  return WriteFileAtomic(path, MaterialFileText(project, m));
 }
 
-std::optional<ReadError> ReadMaterialFileText(std::string_view text, const std::string& name,
-                                              const EditorState& editor, MaterialTable& materials) {
-  MaterialRecord staged = materials.materials[editor.currentMaterial];
+std::optional<ReadError> ReadMaterialFileText(std::string_view text, const std::string& name, int m,
+                                              Project& p) {
+  MaterialRecord staged = p.materials.materials[m & 0xFF];
   TextReader r;
   r.text = text;
   if (!ReadMaterialLine(r, staged, "material")) return ReadError{name + ": " + r.error};
-  materials.materials[editor.currentMaterial] = staged;
+  p.materials.materials[m & 0xFF] = staged;
   return std::nullopt;
 }
 
-std::optional<ReadError> ReadMaterialFile(const std::string& path, const EditorState& editor,
-                                          MaterialTable& materials) {
+std::optional<ReadError> ReadMaterialFile(const std::string& path, int m, Project& project) {
   std::string bytes;
   if (auto refused = ReadWhole(path, bytes)) return refused;
-  return ReadMaterialFileText(bytes, path, editor, materials);
+  return ReadMaterialFileText(bytes, path, m, project);
 }
 
 }  // namespace terra

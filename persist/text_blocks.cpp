@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace terra {
 
@@ -112,10 +113,10 @@ void WriteModifierLines(const ModifierStack* stacks, int objectCount, std::strin
   }
 }
 
-void WriteClonePart(const EditorState& editor, const SceneTables& scenes, std::string& out) {
-  for (int s = 0; s < editor.sceneCount && s < kMaxScenes; ++s) {
-    for (int o = 0; o < editor.objectCount[s]; ++o) {
-      const CloneRecord& c = scenes.clones[s][o];
+void WriteClonePart(const Project& p, std::string& out) {
+  for (int s = 0; s < p.sceneCount && s < kMaxScenes; ++s) {
+    for (int o = 0; o < p.objectCount[s]; ++o) {
+      const CloneRecord& c = p.scenes.clones[s][o];
       AppendNumber(out, c.cloneCount);
       AppendNumber(out, c.cloneType);
       AppendNumber(out, c.coeff1);
@@ -125,16 +126,59 @@ void WriteClonePart(const EditorState& editor, const SceneTables& scenes, std::s
   }
 }
 
-void WriteGeometryBlock(const EditorState& editor, const SceneTables& scenes, std::string& out,
-                        GeometryForm form) {
-  const int sceneCount = editor.sceneCount <= kMaxScenes ? editor.sceneCount : kMaxScenes;
+namespace {
+
+// A scene's objects and modifier stacks as a file stores them: the generated copies of every
+// clone master blanked.
+struct BlankedScene {
+  ObjectRecord objects[kObjectSlots];
+  ModifierStack stacks[kObjectSlots];
+};
+
+void BlankGeneratedClones(const Project& p, int s, BlankedScene& out) {
+  const int count = p.objectCount[s];
+  std::copy(p.scenes.objects[s], p.scenes.objects[s] + count, out.objects);
+  std::copy(p.scenes.stacks[s], p.scenes.stacks[s] + count, out.stacks);
+  for (int o = 0; o < count; ++o) {
+    const CloneRecord& master = p.scenes.clones[s][o];
+    const int masterModifiers = p.scenes.stacks[s][o].count;
+    // Copies beyond the scene's object count are not the master's: the expansion never writes
+    // past it, and neither does this.
+    for (int j = o + 1; j <= o + master.cloneCount && j < count; ++j) {
+      ObjectRecord& copy = out.objects[j];
+      // Clone type 6 copies only the modifiers, never the record: its copies' records are their
+      // own (the expansion would not rebuild them), so they are stored as they are.
+      if (master.cloneType != 6) {
+        copy.x = copy.y = copy.z = 0;
+        copy.sizeX = copy.sizeY = copy.sizeZ = 0;
+        copy.type = copy.gridU = copy.gridV = copy.repeatU = copy.repeatV = 0;
+        copy.material = copy.textureSlot = copy.blend = copy.normalMode = 0;
+      }
+      ModifierStack& stack = out.stacks[j];
+      for (int k = 0; k < masterModifiers && k < kMaxModifiers; ++k) stack.modifiers[k] = ModifierRecord{};
+      if (stack.count == masterModifiers) stack.count = 0;
+    }
+  }
+}
+
+}  // namespace
+
+void WriteGeometryBlock(const Project& p, int cloneScene, std::string& out, GeometryForm form) {
+  const int sceneCount = p.sceneCount <= kMaxScenes ? p.sceneCount : kMaxScenes;
+  std::unique_ptr<BlankedScene> blanked;
+  if (cloneScene >= 0 && cloneScene < kMaxScenes) {
+    blanked = std::make_unique<BlankedScene>();
+    BlankGeneratedClones(p, cloneScene, *blanked);
+  }
+  const auto objects = [&](int s) { return s == cloneScene ? blanked->objects : p.scenes.objects[s]; };
+  const auto stacks = [&](int s) { return s == cloneScene ? blanked->stacks : p.scenes.stacks[s]; };
   AppendNumber(out, sceneCount);
   out += '\n';
   const int extra[3] = {1, 1, 1};
-  for (int s = 0; s < sceneCount; ++s) WriteObjectPart(scenes.objects[s], editor.objectCount[s], out, extra);
+  for (int s = 0; s < sceneCount; ++s) WriteObjectPart(objects(s), p.objectCount[s], out, extra);
   if (form == GeometryForm::Pack) out += '\n';
   for (int s = 0; s < sceneCount; ++s) {
-    WriteModifierLines(scenes.stacks[s], editor.objectCount[s], out);
+    WriteModifierLines(stacks(s), p.objectCount[s], out);
     out += '\n';
   }
   if (form == GeometryForm::Header) {
@@ -142,7 +186,7 @@ void WriteGeometryBlock(const EditorState& editor, const SceneTables& scenes, st
     return;
   }
   out += "\nclones\n";
-  WriteClonePart(editor, scenes, out);
+  WriteClonePart(p, out);
 }
 
 bool ReadObjectPart(TextReader& r, SceneStage& scene, const std::string& where) {
@@ -230,48 +274,23 @@ bool ReadGeometryBlock(TextReader& r, GeometryStage& stage) {
   return true;
 }
 
-void CommitScene(const SceneStage& stage, int s, EditorState& editor, SceneTables& scenes) {
+void CommitScene(const SceneStage& stage, int s, Project& p) {
   const int count = stage.objectCount;
-  editor.objectCount[s] = stage.objectCount;
+  p.objectCount[s] = stage.objectCount;
   for (int o = 0; o < count; ++o) {
-    scenes.objects[s][o] = stage.objects[static_cast<size_t>(o)];
+    p.scenes.objects[s][o] = stage.objects[static_cast<size_t>(o)];
     const ModifierStack& from = stage.stacks[static_cast<size_t>(o)];
-    ModifierStack& to = scenes.stacks[s][o];
+    ModifierStack& to = p.scenes.stacks[s][o];
     to.count = from.count;
     std::copy(from.modifiers, from.modifiers + from.count, to.modifiers);
   }
   if (stage.clones.size() == static_cast<size_t>(count))
-    std::copy(stage.clones.begin(), stage.clones.end(), scenes.clones[s]);
+    std::copy(stage.clones.begin(), stage.clones.end(), p.scenes.clones[s]);
 }
 
-void CommitGeometry(const GeometryStage& stage, EditorState& editor, SceneTables& scenes) {
-  editor.sceneCount = stage.sceneCount;
-  for (int s = 0; s < stage.sceneCount; ++s) CommitScene(stage.scenes[s], s, editor, scenes);
-  editor.currentScene = 0;
-}
-
-void PrepareGeneratedClones(const EditorState& editor, SceneTables& scenes) {
-  const int s = editor.currentScene;
-  if (s >= kMaxScenes) return;
-  const int count = editor.objectCount[s];
-  for (int o = 0; o < count; ++o) {
-    const CloneRecord& master = scenes.clones[s][o];
-    const int masterModifiers = scenes.stacks[s][o].count;
-    // Copies beyond the scene's object count are not the master's: the expansion never writes
-    // past it, and neither does this.
-    for (int j = o + 1; j <= o + master.cloneCount && j < count; ++j) {
-      ObjectRecord& copy = scenes.objects[s][j];
-      if (master.cloneType != 6) {
-        copy.x = copy.y = copy.z = 0;
-        copy.sizeX = copy.sizeY = copy.sizeZ = 0;
-        copy.type = copy.gridU = copy.gridV = copy.repeatU = copy.repeatV = 0;
-        copy.material = copy.textureSlot = copy.blend = copy.normalMode = 0;
-      }
-      ModifierStack& stack = scenes.stacks[s][j];
-      for (int k = 0; k < masterModifiers && k < kMaxModifiers; ++k) stack.modifiers[k] = ModifierRecord{};
-      if (stack.count == masterModifiers) stack.count = 0;
-    }
-  }
+void CommitGeometry(const GeometryStage& stage, Project& p) {
+  p.sceneCount = stage.sceneCount;
+  for (int s = 0; s < stage.sceneCount; ++s) CommitScene(stage.scenes[s], s, p);
 }
 
 // ---- material line ------------------------------------------------------------------------------
@@ -349,7 +368,7 @@ void WriteCameraBlock(const CameraSlots& cameras, std::string& out, bool withTit
   }
 }
 
-bool ReadCameraBlock(TextReader& r, CameraSlots& cameras, EditorState& editor) {
+bool ReadCameraBlock(TextReader& r, CameraSlots& cameras) {
   if (!r.Literal("camera_", "cameras", true)) return false;
   for (int s = 0; s < kStoredCameraSlotCount; ++s) {
     int32_t v[8];
@@ -361,8 +380,6 @@ bool ReadCameraBlock(TextReader& r, CameraSlots& cameras, EditorState& editor) {
     for (int k = kCamEyeX; k <= kCamAimZ; ++k) c[k] = v[1 + k];
     c[kCamRoll] = v[7] * 0.01;
   }
-  editor.currentCameraSlot = 0;
-  std::memcpy(editor.camera, cameras.slots[0], sizeof editor.camera);
   return true;
 }
 

@@ -17,11 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/editor_state.h"
-#include "geometry/object_record.h"
+#include "model/project.h"
 #include "persist/text_reader.h"
-#include "render/camera_slots.h"
-#include "render/materials.h"
 
 namespace terra {
 
@@ -39,11 +36,13 @@ enum class GeometryForm {
            // the clone part is then written separately as clones_data
 };
 
-// All scenes 0 .. sceneCount - 1 of the editor state.
-void WriteGeometryBlock(const EditorState& editor, const SceneTables& scenes, std::string& out,
+// All scenes 0 .. sceneCount - 1. In scene cloneScene (the current scene of a save or an export;
+// -1 for none) the generated copies of every clone master are written blanked (the expansion
+// rebuilds them from the master), so that a file stores masters only; the project keeps them.
+void WriteGeometryBlock(const Project& project, int cloneScene, std::string& out,
                         GeometryForm form = GeometryForm::Pack);
 // The clone part alone: four numbers per object (count, type, coeff1, coeff2), LF after each scene.
-void WriteClonePart(const EditorState& editor, const SceneTables& scenes, std::string& out);
+void WriteClonePart(const Project& project, std::string& out);
 
 // One scene's pieces, shared with the scene layer file, over a scene's rows of the tables.
 // The object count line and the 23 column lines; extraAfter[0..2] line feeds follow columns 21,
@@ -73,16 +72,11 @@ struct GeometryStage {
 
 // Reads a whole geometry block. The clone part is read when "clones" follows the modifier part.
 bool ReadGeometryBlock(TextReader& r, GeometryStage& stage);
-// Puts a read block into the tables: scene and object counts, the objects, their modifier counts
+// Puts a read block into the project: scene and object counts, the objects, their modifier counts
 // and modifiers (records beyond a stack's count keep theirs), the clone records when read.
-// currentScene becomes 0.
-void CommitGeometry(const GeometryStage& stage, EditorState& editor, SceneTables& scenes);
+void CommitGeometry(const GeometryStage& stage, Project& project);
 // One scene of a stage into scene s (the scene layer file).
-void CommitScene(const SceneStage& stage, int s, EditorState& editor, SceneTables& scenes);
-
-// Before a pack save and the header export, on the current scene only: the generated copies of
-// every clone master are blanked (ExpandClones rebuilds them), so that a file stores masters only.
-void PrepareGeneratedClones(const EditorState& editor, SceneTables& scenes);
+void CommitScene(const SceneStage& stage, int s, Project& project);
 
 // ---- material line ------------------------------------------------------------------------------
 
@@ -96,7 +90,7 @@ bool ReadMaterialLine(TextReader& r, MaterialRecord& m, const std::string& where
 
 // "camera_" LF, then slots 0..253: zoom x 64, eye x, y, z, aim x, y, z, roll x 100.
 void WriteCameraBlock(const CameraSlots& cameras, std::string& out, bool withTitle = true);
-// Reads slots 0..253 after "camera_"; then currentCameraSlot = 0 and the current camera = slot 0.
-bool ReadCameraBlock(TextReader& r, CameraSlots& cameras, EditorState& editor);
+// Reads slots 0..253 after "camera_".
+bool ReadCameraBlock(TextReader& r, CameraSlots& cameras);
 
 }  // namespace terra

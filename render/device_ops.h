@@ -196,6 +196,7 @@ Matrix IdentityMatrix();
 
 struct ColorValue {
   float r = 0, g = 0, b = 0, a = 0;
+  bool operator==(const ColorValue&) const = default;
 };
 struct Vector3 {
   float x = 0, y = 0, z = 0;
@@ -205,6 +206,7 @@ struct Vector3 {
 struct DeviceMaterial {
   ColorValue diffuse, ambient, specular, emissive;
   float power = 0;
+  bool operator==(const DeviceMaterial&) const = default;
 };
 static_assert(sizeof(DeviceMaterial) == 17 * sizeof(float), "material layout is 17 floats");
 

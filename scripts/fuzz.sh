@@ -19,10 +19,10 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
        -fno-sanitize-recover=undefined -I"$root")
 mkdir -p "$build/obj"
 
-# The core sources the readers need: the platform stand-ins, the texture workspace and text
-# (not the device upload), the persistence module and the sample generator.
+# The core sources the readers need: the platform stand-ins, the project model, the texture
+# workspace and text (not the device upload), the persistence module and the sample generator.
 sources=()
-for f in "$root"/platform/*.cpp "$root"/texgen/*.cpp "$root"/persist/*.cpp "$root"/sampler/*.cpp; do
+for f in "$root"/platform/*.cpp "$root"/model/*.cpp "$root"/texgen/*.cpp "$root"/persist/*.cpp "$root"/sampler/*.cpp; do
   case "$f" in */texture_upload.cpp) continue ;; esac
   sources+=("$f")
 done
@@ -32,7 +32,7 @@ for f in "${sources[@]}"; do
   rel="${f#"$root"/}"
   obj="$build/obj/${rel//\//_}.o"
   objects+=("$obj")
-  if [ ! -f "$obj" ] || [ "$f" -nt "$obj" ] || [ -n "$(find "$root"/platform "$root"/texgen "$root"/persist "$root"/sampler "$root"/geometry "$root"/render "$root"/app -name '*.h' -newer "$obj" 2>/dev/null | head -1)" ]; then
+  if [ ! -f "$obj" ] || [ "$f" -nt "$obj" ] || [ -n "$(find "$root"/platform "$root"/model "$root"/texgen "$root"/persist "$root"/sampler "$root"/geometry "$root"/render "$root"/app -name '*.h' -newer "$obj" 2>/dev/null | head -1)" ]; then
     case "$rel" in
       # The sample effects use GCC vector extensions; no reader lives there, so they are built
       # by g++ without instrumentation and linked in as they are.

@@ -35,5 +35,6 @@ for f in "$ex"/*.tsp; do
     "$cli" sample "$f" --slot "$s" -o "$out/snd_${n}_$s.wav" >/dev/null 2>&1 || true
   done
 done
+sed -i "s#$out/##g" "$out/export.txt"
 (cd "$out" && sha256sum $(ls | grep -v '^sums$') > sums)
 echo "$(wc -l < "$out/sums") outputs listed in $out/sums"

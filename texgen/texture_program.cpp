@@ -96,10 +96,10 @@ int SizeIndex(int size) {
 }
 
 void EmptyAllSlots(TextureWorkspace& ws) {
-  for (TextureSlot& s : ws.slots) {
+  for (int i = 0; i < kTextureSlotCount; ++i) {
+    TextureSlot& s = ws.slots[i];
     s.commandEnd = 1;
     s.size = 32;
-    s.appliedSize = 32;
     s.type = 0;
     s.name[0] = 0;
   }
@@ -112,6 +112,20 @@ void StoreCurrentSlot(TextureWorkspace& ws) {
   TextureSlot& s = ws.slots[ws.currentSlot];
   s.commandEnd = ws.currentStep;
   s.size = ws.currentSize;
+}
+
+void MakeSlotCurrent(TextureWorkspace& ws, int slot) {
+  if (slot < 0 || slot >= kTextureSlotCount) return;
+  ws.currentSlot = slot;
+  ws.currentSize = ws.slots[slot].size;
+  ws.currentStep = ws.slots[slot].commandEnd;
+}
+
+void ShowSlotSizeAndType(TextureWorkspace& ws) {
+  const TextureSlot& s = ws.slots[ws.currentSlot];
+  const int si = SizeIndex(s.size);
+  if (si >= 0 && si < 6) ws.panel.sizeSelection = si;
+  ws.panel.typeSelection = s.type;
 }
 
 // ---- panel rows --------------------------------------------------------------------------------
@@ -254,15 +268,9 @@ void RunTexture(TextureWorkspace& ws) {
 void SelectTexture(TextureWorkspace& ws, int slot) {
   if (slot < 0 || slot >= kTextureSlotCount) return;
   StoreCurrentSlot(ws);
-  ws.currentSlot = slot;
-  TextureSlot& s = ws.slots[slot];
-  std::snprintf(ws.panel.name, sizeof ws.panel.name, "%s", s.name);
-  ws.currentStep = s.commandEnd;
-  ws.currentSize = s.size;
-  const int si = SizeIndex(s.size);
-  if (si >= 0 && si < 6) ws.panel.sizeSelection = si;
-  ws.panel.typeSelection = s.type;
-  s.appliedSize = ws.currentSize;
+  MakeSlotCurrent(ws, slot);
+  std::snprintf(ws.panel.name, sizeof ws.panel.name, "%s", ws.slots[slot].name);
+  ShowSlotSizeAndType(ws);
   RunProgram(ws, true);
   ws.panel.slotNumber = slot;
   ws.uploadLayer = ws.currentStep;
@@ -271,6 +279,21 @@ void SelectTexture(TextureWorkspace& ws, int slot) {
 void RegenerateTexture(TextureWorkspace& ws) {
   RunProgram(ws, false);
   if (ws.hooks.upload) ws.hooks.upload(ws.hooks.user, ws);
+}
+
+void RebuildAllSlots(TextureWorkspace& ws) {
+  for (int s = 0; s < kTextureSlotCount; ++s) {
+    MakeSlotCurrent(ws, s);
+    if (ws.hooks.createSlotTexture) ws.hooks.createSlotTexture(ws.hooks.user, ws, s, ws.slots[s].type);
+  }
+  for (int s = 0; s < kTextureSlotCount; ++s) {
+    if (ws.slots[s].commandEnd <= 1) continue;
+    MakeSlotCurrent(ws, s);
+    RegenerateTexture(ws);
+  }
+  ws.panel.slotNumber = ws.currentSlot;
+  std::snprintf(ws.panel.name, sizeof ws.panel.name, "%s", ws.slots[ws.currentSlot].name);
+  ShowSlotSizeAndType(ws);
 }
 
 }  // namespace terra

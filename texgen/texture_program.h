@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <string>
 
+#include "model/texture_slots.h"
+
 namespace terra {
 
 struct DeviceTexture;  // the renderer's texture object (render/device_ops.h)
 struct TextureWorkspace;
 
-constexpr int kTextureSlotCount = 254;
-constexpr int kMaxTextureCommands = 254;
 constexpr int kTextureSizes[7] = {32, 64, 128, 256, 512, 1024, 2048};
 constexpr size_t kLayerStackBytes = 100'000'000;
 constexpr size_t kScratchBufferBytes = 16'777'216;
@@ -29,22 +29,6 @@ inline uint32_t Alpha(uint32_t px) { return px >> 24; }
 inline uint32_t WithRgb(uint32_t px, uint32_t r, uint32_t g, uint32_t b) {
   return (px & 0xFF000000u) | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
 }
-
-struct TextureCommand {
-  int32_t operation = 0;
-  int32_t p[7] = {};  // p1..p7
-  char text[32] = {};  // DrwTxt only; NUL-terminated, at most 31 characters
-};
-
-struct TextureSlot {
-  TextureCommand program[kMaxTextureCommands + 1];  // record 0 is never used
-  int32_t commandEnd = 1;                           // number of commands + 1
-  char name[100] = {};
-  int32_t type = 0;  // 0 ordinary, 1 render target
-  int32_t size = 32;
-  int32_t appliedSize = 32;
-  DeviceTexture* texture = nullptr;
-};
 
 struct TextureOpContext;
 using TextureOpFn = void (*)(TextureOpContext&);
@@ -171,7 +155,9 @@ struct ProgramRunReport {
 };
 
 struct TextureWorkspace {
-  TextureSlot slots[kTextureSlotCount];
+  // The programs it runs: the project's slots (Project::slots), kTextureSlotCount of them. The
+  // animation commands rewrite later commands of the running slot, so they are not const.
+  TextureSlot* slots = nullptr;
   int32_t currentSlot = 0;
   int32_t currentSize = 32;
   int32_t previewZoom = 64;
@@ -235,10 +221,19 @@ void RunProgram(TextureWorkspace& ws, bool listing);
 void RunTexture(TextureWorkspace& ws);
 void SelectTexture(TextureWorkspace& ws, int slot);
 void RegenerateTexture(TextureWorkspace& ws);
+// As loading a pack leaves the textures: every slot's device texture is made again for its size
+// and type, then every non-empty program runs and is uploaded and the last one stays current
+// (with none, the last slot visited stays current); the panel shows the current slot.
+void RebuildAllSlots(TextureWorkspace& ws);
 void ShowOperationDefaults(TextureWorkspace& ws, int op);
 void ShowCommandParameters(TextureWorkspace& ws, int op);
 // Stores the working copies (currentStep, currentSize) into the current slot, as saving and
 // slot switches do.
 void StoreCurrentSlot(TextureWorkspace& ws);
+// Makes a slot current without running it: its size and command end become the working copies.
+void MakeSlotCurrent(TextureWorkspace& ws, int slot);
+// The panel's size list shows the current slot's size (among its first six entries, 32..1024;
+// for 2048 the selection stays as it is) and its type list the slot's type.
+void ShowSlotSizeAndType(TextureWorkspace& ws);
 
 }  // namespace terra

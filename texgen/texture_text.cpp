@@ -5,19 +5,17 @@
 #include <limits>
 #include <memory>
 
-#include "platform/ui.h"
 
 namespace terra {
 
-void WriteTextureText(const TextureWorkspace& ws, std::string& out) {
-  const TextureSlot& slot = ws.slots[ws.currentSlot];
+void WriteTextureText(const TextureSlot& slot, std::string& out) {
   out += "texture generation log\n";
-  out += "tsize=" + std::to_string(ws.currentSize) + ";\n";
+  out += "tsize=" + std::to_string(slot.size) + ";\n";
   out += "ttype=" + std::to_string(slot.type) + ";\n";
   out += "tname=";
   out.append(slot.name, strnlen(slot.name, sizeof slot.name));
   out += ";\n";
-  const int end = std::clamp(ws.currentStep, 1, kMaxTextureCommands + 1);
+  const int end = std::clamp(slot.commandEnd, 1, kMaxTextureCommands + 1);
   for (int i = 1; i < end; ++i) {
     const TextureCommand& cmd = slot.program[i];
     // A command place left by an unknown keyword does nothing when run; it is written as Empty,
@@ -89,24 +87,30 @@ int MatchKeyword(std::string_view t, size_t pos) {
   return -1;
 }
 
+TextureTextResult Refused(std::string why) {
+  TextureTextResult r;
+  r.error = std::move(why);
+  return r;
+}
+
 }  // namespace
 
-TextureTextResult ReadTextureText(TextureWorkspace& ws, std::string_view text, Ui& ui) {
+TextureTextResult ReadTextureText(std::string_view text, TextureSlot& target) {
   TextureTextResult result;
   Cursor c{text};
-  if (!c.SkipPast("tsize=")) return {false, "no \"tsize=\" field: not a texture text"};
+  if (!c.SkipPast("tsize=")) return Refused("no \"tsize=\" field: not a texture text");
   const int32_t size = c.Number();
-  if (!c.SkipPast("ttype=")) return {false, "no \"ttype=\" field: not a texture text"};
+  if (!c.SkipPast("ttype=")) return Refused("no \"ttype=\" field: not a texture text");
   const int32_t type = c.Number();
-  if (!c.SkipPast("tname=")) return {false, "no \"tname=\" field: not a texture text"};
+  if (!c.SkipPast("tname=")) return Refused("no \"tname=\" field: not a texture text");
   // Sizes and types outside what the slots can hold would make every layer address wrong.
   if (SizeIndex(size) < 0)
-    return {false, "tsize=" + std::to_string(size) + " is not a texture size (32, 64, ... 2048)"};
+    return Refused("tsize=" + std::to_string(size) + " is not a texture size (32, 64, ... 2048)");
   if (type != 0 && type != 1)
-    return {false, "ttype=" + std::to_string(type) + " is not a texture type (0 or 1)"};
+    return Refused("ttype=" + std::to_string(type) + " is not a texture type (0 or 1)");
 
   // Parse into a staging copy so that a refused text leaves the slot as it was.
-  auto staging = std::make_unique<TextureSlot>(ws.slots[ws.currentSlot]);
+  auto staging = std::make_unique<TextureSlot>(target);
   TextureSlot& slot = *staging;
   const size_t nameStart = c.pos;
   const size_t semi = text.find(';', nameStart);
@@ -129,7 +133,7 @@ TextureTextResult ReadTextureText(TextureWorkspace& ws, std::string_view text, U
     }
     TextureCommand& cmd = slot.program[step];
     if (b < 0) {
-      ui.ShowMessage("unknown command", "error");
+      result.warnings.Warn("unknown command", "error");
       ++result.unknownLines;
       cmd.operation = kTextureOperationCount;  // outside the table: runs nothing
     } else {
@@ -167,18 +171,19 @@ TextureTextResult ReadTextureText(TextureWorkspace& ws, std::string_view text, U
 
   slot.type = type;
   slot.size = size;
-  slot.appliedSize = size;
   slot.commandEnd = step;
-  ws.slots[ws.currentSlot] = slot;
-  ws.currentSize = size;
-  ws.currentStep = step;
-  const int si = SizeIndex(size);
-  if (si >= 0 && si < 6) ws.panel.sizeSelection = si;
-  ws.panel.typeSelection = type;
-  if (ws.hooks.createSlotTexture) ws.hooks.createSlotTexture(ws.hooks.user, ws, ws.currentSlot, type);
+  target = slot;
   result.ok = true;
   result.consumed = std::min(c.pos, text.size());
   return result;
+}
+
+void AdoptReadSlot(TextureWorkspace& ws) {
+  const TextureSlot& slot = ws.slots[ws.currentSlot];
+  ws.currentSize = slot.size;
+  ws.currentStep = slot.commandEnd;
+  ShowSlotSizeAndType(ws);
+  if (ws.hooks.createSlotTexture) ws.hooks.createSlotTexture(ws.hooks.user, ws, ws.currentSlot, slot.type);
 }
 
 }  // namespace terra

@@ -4,26 +4,32 @@
 #include <string>
 #include <string_view>
 
+#include "platform/diagnostics.h"
 #include "texgen/texture_program.h"
 
 namespace terra {
 
-struct Ui;
-
-// Appends the current slot (with its working copies currentSize and currentStep) as text.
-void WriteTextureText(const TextureWorkspace& ws, std::string& out);
+// Appends one slot as text: its size, type and name, then commands 1 .. commandEnd - 1. The
+// editor's working copies of the current slot (currentSize, currentStep) are stored into it first
+// (StoreCurrentSlot), so what is written is what the slot holds.
+void WriteTextureText(const TextureSlot& slot, std::string& out);
 
 struct TextureTextResult {
   bool ok = false;
   std::string error;     // why the text was refused (nothing changed then)
   size_t consumed = 0;   // bytes read, up to and including the "end" line
-  int unknownLines = 0;  // lines that named no operation ("unknown command" was shown for each)
+  int unknownLines = 0;  // lines that named no operation
+  Diagnostics warnings;  // "unknown command" (caption "error") for each of them
 };
 
-// Parses a text into the current slot: size, type, name and the program from command 1 on.
-// A text without the three header fields, or with a size or type the engine cannot hold, is
-// refused and nothing changes. Each unknown keyword shows "unknown command" through ui and still
-// takes a command place that does nothing when run.
-TextureTextResult ReadTextureText(TextureWorkspace& ws, std::string_view text, Ui& ui);
+// Parses a text into a slot: size, type, name and the program from command 1 on (records after
+// the last command read keep theirs). A text without the three header fields, or with a size or
+// type the engine cannot hold, is refused and the slot is left as it was. Each unknown keyword
+// still takes a command place that does nothing when run.
+TextureTextResult ReadTextureText(std::string_view text, TextureSlot& slot);
+
+// After a text was read into the current slot: the working copies follow the slot, the panel's
+// size and type lists show it, and the slot's device texture is made again for its size and type.
+void AdoptReadSlot(TextureWorkspace& ws);
 
 }  // namespace terra

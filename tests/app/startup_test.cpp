@@ -13,22 +13,22 @@ namespace {
 TEST(StartUp, SetsTheStartValues) {
   HeadlessUi ui;
   Application app;
-  ASSERT_TRUE(StartUp(app, ui, test::BinaryPath("bin/"))) << (ui.shown.empty() ? "" : ui.shown[0].text);
+  StartOptions o;
+  o.programFolder = test::BinaryPath("bin/");
+  ASSERT_TRUE(StartUp(app, ui, o)) << (ui.shown.empty() ? "" : ui.shown[0].text);
   EXPECT_TRUE(ui.shown.empty());
   const EditorState& e = app.editor;
   const double camera[8] = {0, 0, 0, 0, 0, 100, 0, 1};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(e.camera[i], camera[i]) << i;
-  EXPECT_EQ(e.sceneCount, 1);
+  EXPECT_EQ(app.project->sceneCount, 1);
   EXPECT_EQ(e.currentScene, 0);
-  EXPECT_STREQ(e.fontFile, "micra.wbmp");
-  EXPECT_EQ(e.packPath, app.workspace.packPath);
+  EXPECT_STREQ(app.project->fontFile, "micra.wbmp");
   EXPECT_EQ(e.packPath[0], 0);
 
   const Workspace& w = app.workspace;
   EXPECT_EQ(w.viewPixels.size(), 1024u * 768 * 4);
   EXPECT_EQ(w.layerStack.size(), 100'000'000u);
   EXPECT_EQ(w.scratchBuffer.size(), 16'777'216u);
-  EXPECT_EQ(w.readBuffer.size(), 1'000'000u);
   EXPECT_EQ(w.viewWidth, 1024);
   EXPECT_EQ(w.viewHeight, 768);
   EXPECT_EQ(w.fontBitmap[2], 16);  // the font's header: width 16
@@ -37,7 +37,7 @@ TEST(StartUp, SetsTheStartValues) {
   for (int s = 0; s < kTextureSlotCount; ++s) {
     SCOPED_TRACE(s);
     EXPECT_EQ(t.slots[s].size, 32);
-    EXPECT_EQ(t.slots[s].appliedSize, 32);
+    EXPECT_EQ(app.slotTextures->appliedSize[s], 32);
     EXPECT_EQ(t.slots[s].type, 0);
     EXPECT_EQ(t.slots[s].commandEnd, 1);
     EXPECT_EQ(t.slots[s].name[0], 0);
@@ -47,7 +47,9 @@ TEST(StartUp, SetsTheStartValues) {
   EXPECT_EQ(t.animationOff, 1);
   EXPECT_EQ(t.previewZoom, 64);
   EXPECT_EQ(t.layerBlock, w.layerStack.data());
-  EXPECT_EQ(t.fontBitmap, w.fontBitmap.data());
+  EXPECT_EQ(t.fontBitmap, w.fontBitmap);
+  EXPECT_EQ(t.slots, app.project->slots);  // the interpreter runs the project's programs
+  EXPECT_NE(app.device, nullptr);
 }
 
 TEST(StartUp, MissingOrShortFontIsReportedAndStartUpGoesOn) {
@@ -62,7 +64,10 @@ TEST(StartUp, MissingOrShortFontIsReportedAndStartUpGoesOn) {
     if (c.bytes >= 0) std::ofstream(folder + "micra.wbmp") << std::string(c.bytes, 'x');
     HeadlessUi ui;
     Application app;
-    EXPECT_FALSE(StartUp(app, ui, folder));
+    StartOptions o;
+    o.programFolder = folder;
+    o.withDevice = false;
+    EXPECT_FALSE(StartUp(app, ui, o));
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_NE(ui.shown[0].text.find("micra.wbmp"), std::string::npos) << ui.shown[0].text;
     EXPECT_EQ(app.textures->slots[253].commandEnd, 1);  // the rest of start-up still ran

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "geometry/mesh_builder.h"
-#include "geometry/object_record.h"
+#include "model/scene.h"
 
 namespace terra::test {
 

@@ -8,6 +8,7 @@
 #include "geometry/geometry_fixture.h"
 #include "render/device_ops.h"
 #include "texgen/texture_program.h"
+#include "texgen/texture_upload.h"
 
 namespace terra::test {
 namespace {
@@ -305,8 +306,9 @@ class HeightMapTest : public GeometryTest {
         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + r * lr.pitch)[c] =
             0xFF000000u | 0x00AB0000u | Texel(r, c);
     texture->UnlockRect(0);
-    textures->slots[5].texture = texture;
-    textures->slots[5].size = 32;
+    textures->texture[5] = texture;
+    slots[5].size = 32;
+    env.slots = slots.get();
     env.textures = textures.get();
     env.displacement.user = this;
     env.displacement.get = [](const void* user, int material, int32_t* slot, int32_t* depth) {
@@ -316,13 +318,15 @@ class HeightMapTest : public GeometryTest {
     };
   }
   void TearDown() override {
+    textures->texture[5] = nullptr;  // released here, not by the table
     if (texture) texture->Release();
   }
   static uint32_t Texel(int r, int c) { return static_cast<uint32_t>(r * 7 + c * 3 + 1) & 0xFF; }
 
   DevicePtr device;
   DeviceTexture* texture = nullptr;
-  std::unique_ptr<TextureWorkspace> textures = std::make_unique<TextureWorkspace>();
+  std::unique_ptr<SlotTextures> textures = std::make_unique<SlotTextures>();
+  std::unique_ptr<TextureSlot[]> slots = std::make_unique<TextureSlot[]>(kTextureSlotCount);
   int32_t mapSlot = 5;
 };
 
@@ -365,7 +369,7 @@ TEST_F(HeightMapTest, NoHeightWithoutAReadableMap) {
                         {"material without a map", 0, 5, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    textures->slots[5].type = c.slotType;
+    slots[5].type = c.slotType;
     mapSlot = c.slot;
     Obj(0) = CreationRecord(kTypeLandscape, 0);
     Obj(0).material = c.material;

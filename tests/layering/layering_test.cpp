@@ -66,15 +66,6 @@ const Place kPlaces[] = {
 const char* const kScanned[] = {"platform", "render", "model", "texgen", "geometry",
                                 "persist", "sampler", "app", "cli"};
 
-// Upward includes that stay until the project records move to model/. They are reported, not
-// failed; an entry that no longer happens fails, so this list can only shrink until it is empty.
-const std::set<std::pair<std::string, std::string>> kKnownUntilModelMove = {
-    {"geometry/object_record.h", "app/editor_state.h"},
-    {"persist/project.h", "app/editor_state.h"},
-    {"persist/scene_layer.cpp", "app/editor_state.h"},
-    {"persist/text_blocks.h", "app/editor_state.h"},
-};
-
 std::string ModuleOf(const std::string& path) {
   const Place* best = nullptr;
   for (const Place& p : kPlaces) {
@@ -195,16 +186,15 @@ TEST(Layering, SourcesIncludeOnlyDownward) {
   }
   std::sort(files.begin(), files.end());
 
-  // The modules whose sources stay where they are are all seen, so a wrong folder cannot pass by
-  // reading nothing (render/ and model/ are left out: the records are moving between them).
+  // Every module with sources is seen, so a wrong folder cannot pass by reading nothing (render/
+  // holds only the device until the frame renderer arrives).
   std::map<std::string, int> filesPerModule;
   for (const std::string& f : files) ++filesPerModule[ModuleOf(f)];
-  for (const char* m : {"platform", "device", "texgen", "geometry", "persist", "sampler", "app", "cli",
-                        "reference"})
+  for (const char* m : {"platform", "device", "model", "texgen", "geometry", "persist", "sampler",
+                        "app", "cli", "reference"})
     EXPECT_GT(filesPerModule[m], 0) << "no sources of " << m << " under " << root;
 
-  std::vector<std::string> failures, notes;
-  std::set<std::pair<std::string, std::string>> knownSeen;
+  std::vector<std::string> failures;
   int projectIncludes = 0;
   for (const std::string& file : files) {
     for (const Include& inc : QuotedIncludes(root, file)) {
@@ -216,22 +206,10 @@ TEST(Layering, SourcesIncludeOnlyDownward) {
       ++projectIncludes;
       const std::string refusal = Refusal(file, inc.found);
       if (refusal.empty()) continue;
-      const std::string message = file + " includes " + inc.found + " (" + refusal + ")";
-      if (kKnownUntilModelMove.count({file, inc.found})) {
-        knownSeen.insert({file, inc.found});
-        notes.push_back(message);
-      } else {
-        failures.push_back(message);
-      }
+      failures.push_back(file + " includes " + inc.found + " (" + refusal + ")");
     }
   }
   EXPECT_GT(projectIncludes, 0);
-  for (const auto& known : kKnownUntilModelMove)
-    if (!knownSeen.count(known))
-      failures.push_back(known.first + " no longer includes " + known.second +
-                         ": take it off kKnownUntilModelMove");
-
-  for (const std::string& n : notes) std::cout << "[   NOTE   ] known until the model move: " << n << "\n";
   std::ostringstream all;
   for (const std::string& f : failures) all << "\n  " << f;
   EXPECT_TRUE(failures.empty()) << failures.size() << " layering failure(s):" << all.str();

@@ -45,10 +45,10 @@ TEST(FuzzFixtures, SceneLayerInputsAreReadOrRefusedTheSameWayTwice) {
     SCOPED_TRACE(name);
     ProjectFixture a, b;
     a.editor.currentScene = b.editor.currentScene = static_cast<uint8_t>(First(bytes) % kMaxScenes);
-    const auto ra = ReadSceneLayerText(AfterFirst(bytes), name, a.editor, *a.scenes);
-    const auto rb = ReadSceneLayerText(AfterFirst(bytes), name, b.editor, *b.scenes);
+    const auto ra = ReadSceneLayerText(AfterFirst(bytes), name, a.editor.currentScene, a.project);
+    const auto rb = ReadSceneLayerText(AfterFirst(bytes), name, b.editor.currentScene, b.project);
     EXPECT_EQ(ra.has_value(), rb.has_value());
-    EXPECT_EQ(SceneLayerText(a.editor, *a.scenes), SceneLayerText(b.editor, *b.scenes));
+    EXPECT_EQ(SceneLayerText(a.project, a.editor.currentScene), SceneLayerText(b.project, b.editor.currentScene));
   }
 }
 
@@ -57,7 +57,7 @@ TEST(FuzzFixtures, OtherReadersSurviveTheirInputs) {
     SCOPED_TRACE(name);
     ProjectFixture f;
     HeadlessUi ui;
-    Project p = f.View();
+    Application& p = f.View();
     const std::string before = PackText(p);
     if (ReadPackText(bytes, name, false, p, ui)) {
       EXPECT_EQ(PackText(p), before);
@@ -67,7 +67,7 @@ TEST(FuzzFixtures, OtherReadersSurviveTheirInputs) {
     SCOPED_TRACE(name);
     ProjectFixture f;
     f.editor.currentMaterial = static_cast<uint8_t>(First(bytes));
-    (void)ReadMaterialFileText(AfterFirst(bytes), name, f.editor, *f.materials);
+    (void)ReadMaterialFileText(AfterFirst(bytes), name, f.editor.currentMaterial, f.project);
   }
   for (const auto& [name, bytes] : Fixtures("sample_files")) {
     SCOPED_TRACE(name);
@@ -81,10 +81,10 @@ TEST(FuzzFixtures, OtherReadersSurviveTheirInputs) {
     SCOPED_TRACE(name);
     ProjectFixture f;
     HeadlessUi ui;
-    f.ws().currentStep = 1;
-    if (ReadTextureText(f.ws(), bytes, ui).ok) {
+    TextureSlot& slot = f.project.slots[0];
+    if (ReadTextureText(bytes, slot).ok) {
       std::string out;
-      WriteTextureText(f.ws(), out);
+      WriteTextureText(slot, out);
       EXPECT_NE(out.find("end\n"), std::string::npos);
     }
   }

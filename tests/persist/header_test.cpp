@@ -37,7 +37,7 @@ TEST(Header, TexturesUpToTheHighestSlotReferenced) {
     f.AddObject(0, kTypeSphere).textureSlot = c.objectSlot;
     f.materials->materials[0].displaceSlot = c.mapSlot;
     f.materials->materials[1].displaceSlot = 100;  // not used by any object: no effect
-    Project p = f.View();
+    Application& p = f.View();
     EXPECT_NE(HeaderText(p).find(c.count), std::string::npos);
   }
 }
@@ -50,7 +50,7 @@ TEST(Header, TextureRecordsAndLineBreaks) {
   f.SetSlot(0, 256, "a", {{kOpInvert, {}}, {kOpInvert, {}}, {kOpBlur, {3, 1}}, {kOpInvert, {}},
                           {kOpAddNoise, {9}}, {kOpInvert, {}}, {kOpDrwTxt, {1, 2, 3}, "AB"}});
   f.SetSlot(2, 32, "b", {{kOpInvert, {}}, {kOpInvert, {}}, {kOpInvert, {}}});
-  Project p = f.View();
+  Application& p = f.View();
   const std::string header = HeaderText(p);
   EXPECT_EQ(Array(header, "unsigned char tdt[]={"),
             "8,0,8,50,50,31,3,1,50,16,\n9,50,14,1,2,3,65,66,0,"  // slot 0
@@ -66,7 +66,7 @@ TEST(Header, TrackMaterialsCamerasAndGeometry) {
   ProjectFixture f;
   test::BuildDemoProject(f);
   f.track->tracks[0][999].command = kTrackSetScn;  // row 999 is not exported
-  Project p = f.View();
+  Application& p = f.View();
   const std::string header = HeaderText(p);
   const std::string track = Array(header, "unsigned char track_data[]={");
   EXPECT_EQ(std::count(track.begin(), track.end(), ','), 999 * 5);
@@ -88,9 +88,9 @@ TEST(Header, TrackMaterialsCamerasAndGeometry) {
 TEST(Header, CompilesWithTheSystemCCompilerAndReadsBack) {
   ProjectFixture f;
   test::BuildDemoProject(f);
-  Project p = f.View();
+  Application& p = f.View();
   const std::string dir = test::TempFolder("header-cc");
-  ASSERT_EQ(WriteHeader(p, dir + "demo.h"), "");
+  ASSERT_EQ(ExportHeader(p, dir + "demo.h"), "");
   std::ofstream(dir + "check.c") << R"(#include <stdio.h>
 #include "demo.h"
 int main(void) {

@@ -21,10 +21,10 @@ std::string WriteLoadedPack(const std::string& dir, int scenes) {
     o.material = static_cast<uint8_t>(m);
     o.textureSlot = static_cast<uint8_t>(m % 3);
   }
-  b.editor.sceneCount = static_cast<uint8_t>(scenes);
+  b.project.sceneCount = static_cast<uint8_t>(scenes);
   b.Material(0, 1, 0, 0, 1, "b red");
   b.SetSlot(0, 32, "b0", {{kOpInvert, {}}});
-  Project p = b.View();
+  Application& p = b.View();
   const std::string path = dir + "b.tsc";
   EXPECT_EQ(WritePack(p, path), "");
   return path;
@@ -52,15 +52,15 @@ TEST(Merge, AppendsTheEditedProjectAfterTheLoadedPackAndShiftsItsIndexes) {
   ProjectFixture a;
   BuildEdited(a);
   HeadlessUi ui;
-  Project p = a.View();
+  Application& p = a.View();
   ASSERT_FALSE(MergePack(p, b, ui));
 
-  EXPECT_EQ(a.editor.sceneCount, 5);
+  EXPECT_EQ(a.project.sceneCount, 5);
   // The loaded pack's scenes stay first.
   EXPECT_STREQ(a.materials->materials[0].materialName, "b red");
   EXPECT_STREQ(a.ws().slots[0].name, "b0");
   // The former scene 0 is scene 3, its objects point 5 materials and 3 slots further.
-  ASSERT_EQ(a.editor.objectCount[3], 2);
+  ASSERT_EQ(a.project.objectCount[3], 2);
   EXPECT_EQ(a.scenes->objects[3][0].material, 5);
   EXPECT_EQ(a.scenes->objects[3][0].textureSlot, 3);
   EXPECT_EQ(a.scenes->objects[3][1].x, 4);  // the layer names former scene 1, now scene 4
@@ -91,14 +91,14 @@ TEST(Merge, AFullPackTakesNoMoreScenesAndAnUnreadablePackChangesNothing) {
   ProjectFixture a;
   BuildEdited(a);
   HeadlessUi ui;
-  Project p = a.View();
+  Application& p = a.View();
   ASSERT_FALSE(MergePack(p, b, ui));
-  EXPECT_EQ(a.editor.sceneCount, 64);
-  EXPECT_EQ(a.editor.objectCount[63], 0);
+  EXPECT_EQ(a.project.sceneCount, 64);
+  EXPECT_EQ(a.project.objectCount[63], 0);
 
   ProjectFixture c;
   BuildEdited(c);
-  Project q = c.View();
+  Application& q = c.View();
   const std::string before = PackText(q);
   const auto refused = MergePack(q, dir + "missing.tsc", ui);
   ASSERT_TRUE(refused);
@@ -116,7 +116,7 @@ TEST(Statistics, ListsWhatNothingUses) {
     if (k != 7 && k != 62) f.AddModifier(0, 0, static_cast<uint8_t>(k), {});
   // A program beyond its commandEnd does not count.
   f.ws().slots[5].program[1].operation = kOpMixer;
-  Project p = f.View();
+  Application& p = f.View();
   HeadlessUi ui;
   const std::string text = ShowStatistics(p, ui);
   std::string unusedOps;
@@ -127,7 +127,7 @@ TEST(Statistics, ListsWhatNothingUses) {
   EXPECT_EQ(ui.shown[0].caption, "Statistic");
 
   f.AddObject(1, 4);
-  EXPECT_NE(StatisticsText(p).find("unused objects:unused modifers:"), std::string::npos);
+  EXPECT_NE(StatisticsText(*p.project).find("unused objects:unused modifers:"), std::string::npos);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct DeviceLog {
 std::string DemoPackText() {
   ProjectFixture f;
   test::BuildDemoProject(f);
-  Project p = f.View();
+  Application& p = f.View();
   return PackText(p);
 }
 
@@ -47,13 +47,13 @@ TEST(Pack, RoundTripGivesIdenticalBytes) {
   const std::string first = DemoPackText();
   ProjectFixture g;
   HeadlessUi ui;
-  Project p = g.View();
+  Application& p = g.View();
   ASSERT_FALSE(ReadPackText(first, "demo.tsc", true, p, ui));
   EXPECT_EQ(PackText(p), first);
 
   // What came back is the project, not only its bytes.
-  EXPECT_EQ(g.editor.sceneCount, 3);
-  EXPECT_EQ(g.editor.objectCount[0], 10);
+  EXPECT_EQ(g.project.sceneCount, 3);
+  EXPECT_EQ(g.project.objectCount[0], 10);
   EXPECT_EQ(g.scenes->objects[0][1].x, -1);
   EXPECT_EQ(g.scenes->objects[0][1].sizeX, -300);
   EXPECT_EQ(g.scenes->stacks[0][1].count, 4);
@@ -74,7 +74,7 @@ TEST(Pack, TheBundledDemoLoadsAndSavesUnchanged) {
   ASSERT_FALSE(bytes.empty());
   ProjectFixture f;
   HeadlessUi ui;
-  Project p = f.View();
+  Application& p = f.View();
   const auto refused = ReadPack(path, true, p, ui);
   ASSERT_FALSE(refused) << refused->message;
   EXPECT_EQ(f.editor.packNamed, 1);
@@ -88,7 +88,7 @@ TEST(Pack, TheBundledDemoLoadsAndSavesUnchanged) {
 TEST(Pack, EmptySlotIsItsHeaderAndGetsATextureWithoutRunning) {
   ProjectFixture f;
   f.SetSlot(5, 128, "blank", {}, 1);
-  Project p = f.View();
+  Application& p = f.View();
   const std::string text = PackText(p);
   EXPECT_NE(text.find("\n1,texture generation log\ntsize=128;\nttype=1;\ntname=blank;\nend\n"),
             std::string::npos);
@@ -97,7 +97,7 @@ TEST(Pack, EmptySlotIsItsHeaderAndGetsATextureWithoutRunning) {
   DeviceLog log;
   log.Install(g.ws());
   HeadlessUi ui;
-  Project q = g.View();
+  Application& q = g.View();
   ASSERT_FALSE(ReadPackText(text, "t.tsc", true, q, ui));
   ASSERT_EQ(log.created.size(), 254u);
   EXPECT_EQ(log.created[5].slot, 5);
@@ -114,13 +114,13 @@ TEST(Pack, RenderSceneProgramsAndNamesWithEndLoadEverySlotInPlace) {
   f.SetSlot(1, 32, "the end", {{kOpDrwTxt, {1, 2, 3}, "end"}});
   f.SetSlot(2, 64, "endless", {{kOpRenderScene, {0, 0}}});
   f.SetSlot(3, 32, "after", {{kOpClear, {}}});
-  Project p = f.View();
+  Application& p = f.View();
   const std::string text = PackText(p);
   ProjectFixture g;
   DeviceLog log;
   log.Install(g.ws());
   HeadlessUi ui;
-  Project q = g.View();
+  Application& q = g.View();
   ASSERT_FALSE(ReadPackText(text, "t.tsc", true, q, ui));
   struct Case {
     int slot;
@@ -148,9 +148,9 @@ TEST(Pack, WithoutTexturesTheSlotsKeepTheirPrograms) {
   ProjectFixture g;
   g.SetSlot(0, 512, "mine", {{kOpClear, {}}});
   HeadlessUi ui;
-  Project q = g.View();
+  Application& q = g.View();
   ASSERT_FALSE(ReadPackText(text, "t.tsc", false, q, ui));
-  EXPECT_EQ(g.editor.sceneCount, 3);
+  EXPECT_EQ(g.project.sceneCount, 3);
   EXPECT_STREQ(g.ws().slots[0].name, "mine");
   EXPECT_EQ(g.ws().slots[0].size, 512);
 }
@@ -166,7 +166,7 @@ TEST(Pack, OlderPacksWithoutClonesOrTrackKeepThem) {
   g.track->tracks[0][0].command = kTrackSetSpd;
   std::snprintf(g.track->musicName, sizeof g.track->musicName, "%s", "keep.xm");
   HeadlessUi ui;
-  Project q = g.View();
+  Application& q = g.View();
   const auto refused = ReadPackText(text, "old.tsc", false, q, ui);
   ASSERT_FALSE(refused) << refused->message;
   EXPECT_EQ(g.scenes->clones[0][3].coeff1, 999);
@@ -205,7 +205,7 @@ TEST(Pack, MalformedPacksAreRefusedAndChangeNothing) {
     SCOPED_TRACE(c.name);
     ProjectFixture g;
     test::BuildDemoProject(g);
-    Project q = g.View();
+    Application& q = g.View();
     const std::string before = PackText(q);
     HeadlessUi ui;
     const auto refused = ReadPackText(c.text, "bad.tsc", true, q, ui);
@@ -231,7 +231,7 @@ TEST(Pack, SaveNamesAndFailures) {
   const std::string dir = test::TempFolder("pack-save");
   ProjectFixture f;
   test::BuildDemoProject(f);
-  Project p = f.View();
+  Application& p = f.View();
   ASSERT_EQ(SavePackAs(p, dir + "first"), "");
   EXPECT_EQ(std::string(f.packPath), dir + "first.tsc");
   EXPECT_EQ(f.editor.packNamed, 1);
@@ -243,7 +243,7 @@ TEST(Pack, SaveNamesAndFailures) {
   EXPECT_TRUE(std::filesystem::is_directory(dir + "taken.tsc/inside"));
   EXPECT_NE(WritePack(p, dir + "no/such/folder.tsc"), "");
   ProjectFixture g;
-  Project q = g.View();
+  Application& q = g.View();
   EXPECT_NE(SavePackAs(q, dir + "no/such/folder"), "");
   EXPECT_EQ(g.editor.packNamed, 0);
   // No temporary file is left behind.

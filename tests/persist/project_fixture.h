@@ -8,33 +8,42 @@
 #include <memory>
 #include <string>
 
-#include "persist/project.h"
+#include "app/project_files.h"
+#include "app/startup.h"
+#include "persist/header_export.h"
+#include "persist/pack.h"
+#include "platform/ui.h"
 #include "test_paths.h"
-#include "texgen/texture_fixture.h"
 
 namespace terra::test {
 
+// The application as the composition root assembles it (without a device: tests that need one
+// install their own hooks or device), with short names for what the tests touch.
 struct ProjectFixture {
-  TextureFixture tex{32};
-  EditorState editor;
-  std::unique_ptr<SceneTables> scenes = std::make_unique<SceneTables>();
-  std::unique_ptr<MaterialTable> materials = std::make_unique<MaterialTable>();
-  std::unique_ptr<CameraSlots> cameras = std::make_unique<CameraSlots>();
-  std::unique_ptr<TrackTable> track = std::make_unique<TrackTable>();
-  char packPath[100] = {};
+  HeadlessUi startUi;
+  Application app;
+  Project& project = *app.project;
+  EditorState& editor = app.editor;
+  SceneTables* scenes = &app.project->scenes;
+  MaterialTable* materials = &app.project->materials;
+  CameraSlots* cameras = &app.project->cameras;
+  TrackTable* track = &app.project->track;
+  char* packPath = app.editor.packPath;
 
-  ProjectFixture() { editor.packPath = packPath; }
-
-  Project View() {
-    return Project{editor, *scenes, *materials, *cameras, *track, *tex.ws, tex.font.data(),
-                   BinaryPath("bin/")};
+  ProjectFixture() {
+    StartOptions o;
+    o.programFolder = BinaryPath("bin/");
+    o.withDevice = false;
+    StartUp(app, startUi, o);
   }
-  TextureWorkspace& ws() { return *tex.ws; }
+
+  Application& View() { return app; }
+  TextureWorkspace& ws() { return *app.textures; }
 
   // Appends an object to scene s and returns it.
   ObjectRecord& AddObject(int s, uint8_t type) {
-    if (editor.sceneCount <= s) editor.sceneCount = static_cast<uint8_t>(s + 1);
-    ObjectRecord& o = scenes->objects[s][editor.objectCount[s]++];
+    if (project.sceneCount <= s) project.sceneCount = static_cast<uint8_t>(s + 1);
+    ObjectRecord& o = scenes->objects[s][project.objectCount[s]++];
     o = ObjectRecord{};
     o.type = type;
     return o;
@@ -89,7 +98,7 @@ struct ProjectFixture {
 // cube, a torus, lights, a render-scene layer, a fog; modifier stacks, clones and control links;
 // materials with stages; camera slots; a short track; textures from every operation group.
 inline void BuildDemoProject(ProjectFixture& f) {
-  f.editor.sceneCount = 1;
+  f.project.sceneCount = 1;
   // Textures.
   f.SetSlot(0, 256, "stone", {{kOpClouds, {40, 7, 64}}, {kOpEmboss, {}}, {kOpScaleColor, {200, 180, 150}}});
   f.SetSlot(1, 128, "plasma", {{kOpPlasm, {128, 0, 128, 64}}, {kOpTwirl, {128, 128, 128, 192, 128}},
@@ -201,7 +210,7 @@ inline void BuildDemoProject(ProjectFixture& f) {
   sun1.material = 3;
 
   // Scene 2: empty, kept for later.
-  f.editor.sceneCount = 3;
+  f.project.sceneCount = 3;
 
   // Cameras.
   double views[4][8] = {{0, 0, -640, 0, 0, 0, 0, 1},
@@ -223,3 +232,24 @@ inline void BuildDemoProject(ProjectFixture& f) {
 }
 
 }  // namespace terra::test
+
+namespace terra {
+
+// The file commands as the tests call them, over the fixture's application (test code only:
+// overloads of the persist functions taking the whole application).
+inline std::string PackText(Application& a) {
+  StoreCurrentSlot(*a.textures);
+  return terra::PackText(*a.project, a.editor.currentScene);
+}
+inline std::string WritePack(Application& a, const std::string& path) { return SavePack(a, path); }
+inline std::optional<ReadError> ReadPackText(std::string_view text, const std::string& name,
+                                             bool withTextures, Application& a, Ui& ui) {
+  return LoadPackText(a, text, name, ui, withTextures);
+}
+inline std::optional<ReadError> ReadPack(const std::string& path, bool withTextures, Application& a,
+                                         Ui& ui) {
+  return LoadPack(a, path, ui, withTextures);
+}
+inline std::string HeaderText(Application& a) { return HeaderOf(a); }
+
+}  // namespace terra

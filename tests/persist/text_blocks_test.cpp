@@ -28,7 +28,7 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(GeometryBlock, OneEmptySceneIsCountsAndEmptyLines) {
   ProjectFixture f;
   std::string out;
-  WriteGeometryBlock(f.editor, *f.scenes, out);
+  WriteGeometryBlock(f.project, -1, out);
   // "1," "0,", 23 empty column lines with one more after columns 21, 22 and 23, the LF before
   // the modifier part, the scene's modifier LF, then LF "clones" LF and the scene's clone LF.
   EXPECT_EQ(out, "1,\n0,\n" + std::string(26, '\n') + "\n" + "\n" + "\nclones\n" + "\n");
@@ -58,7 +58,7 @@ TEST(GeometryBlock, EncodesSizesAndPositionsAsTheLayoutDoes) {
     ObjectRecord& o = f.AddObject(0, kTypeSphere);
     o.*c.field = c.value;
     std::string out;
-    WriteGeometryBlock(f.editor, *f.scenes, out);
+    WriteGeometryBlock(f.project, -1, out);
     const std::vector<std::string> lines = Lines(out);
     // lines[0] scene count, lines[1] object count, lines[1 + k] column k
     EXPECT_EQ(lines[1 + c.highLine], c.high);
@@ -69,7 +69,7 @@ TEST(GeometryBlock, EncodesSizesAndPositionsAsTheLayoutDoes) {
     r.text = out;
     GeometryStage stage;
     ASSERT_TRUE(ReadGeometryBlock(r, stage)) << r.error;
-    CommitGeometry(stage, back.editor, *back.scenes);
+    CommitGeometry(stage, back.project);
     EXPECT_EQ(back.scenes->objects[0][0].*c.field, c.value);
   }
 }
@@ -78,7 +78,7 @@ TEST(GeometryBlock, ReadsBackEveryRecordAndKeepsWhatTheFileDoesNotHold) {
   ProjectFixture f;
   test::BuildDemoProject(f);
   std::string out;
-  WriteGeometryBlock(f.editor, *f.scenes, out);
+  WriteGeometryBlock(f.project, -1, out);
 
   ProjectFixture back;
   back.scenes->stacks[0][1].modifiers[10].p1 = 99;  // beyond the stack's count: kept
@@ -88,11 +88,11 @@ TEST(GeometryBlock, ReadsBackEveryRecordAndKeepsWhatTheFileDoesNotHold) {
   GeometryStage stage;
   ASSERT_TRUE(ReadGeometryBlock(r, stage)) << r.error;
   EXPECT_TRUE(stage.clonesRead);
-  CommitGeometry(stage, back.editor, *back.scenes);
-  EXPECT_EQ(back.editor.sceneCount, 3);
+  CommitGeometry(stage, back.project);
+  EXPECT_EQ(back.project.sceneCount, 3);
   for (int s = 0; s < 3; ++s) {
-    ASSERT_EQ(back.editor.objectCount[s], f.editor.objectCount[s]);
-    for (int o = 0; o < f.editor.objectCount[s]; ++o) {
+    ASSERT_EQ(back.project.objectCount[s], f.project.objectCount[s]);
+    for (int o = 0; o < f.project.objectCount[s]; ++o) {
       SCOPED_TRACE("scene " + std::to_string(s) + " object " + std::to_string(o));
       const ObjectRecord &a = f.scenes->objects[s][o], &b = back.scenes->objects[s][o];
       EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
@@ -140,7 +140,7 @@ TEST(GeometryBlock, RefusesWhatDoesNotFitTheTables) {
   f.AddObject(0, kTypeSphere);
   f.AddModifier(0, 0, kModMove, {12345});
   std::string out;
-  WriteGeometryBlock(f.editor, *f.scenes, out);
+  WriteGeometryBlock(f.project, -1, out);
   const size_t mods = out.find("\n1,12345,") + 1;  // the object's modifier count
   ASSERT_NE(mods, 0u);
   out.replace(mods, 2, "65,");
@@ -230,7 +230,8 @@ TEST(CameraBlock, WritesZoomAndRollScaledAndReadsThemBack) {
   back.editor.currentCameraSlot = 7;
   TextReader r;
   r.text = out;
-  ASSERT_TRUE(ReadCameraBlock(r, *back.cameras, back.editor)) << r.error;
+  ASSERT_TRUE(ReadCameraBlock(r, *back.cameras)) << r.error;
+  ApplyLoadedPack(back.app, false);  // applying the read project makes slot 0 the camera
   EXPECT_DOUBLE_EQ(back.cameras->slots[1][kCamZoom], 1.5);
   EXPECT_DOUBLE_EQ(back.cameras->slots[1][kCamRoll], 0.5);
   EXPECT_DOUBLE_EQ(back.cameras->slots[1][kCamEyeX], 10);

@@ -17,7 +17,7 @@ TEST(TextureUpload, PackLoadCreatesSlotTexturesAndUploadsEveryProgram) {
   f.SetSlot(0, 64, "white", {{kOpInvert, {}}});              // 0 -> 0x00FFFFFF
   f.SetSlot(1, 128, "target", {{kOpInvert, {}}}, 1);         // a render target is never written
   f.SetSlot(2, 32, "empty", {});
-  Project p = f.View();
+  Application& p = f.View();
   const std::string text = PackText(p);
 
   DeviceOptions options;
@@ -26,9 +26,9 @@ TEST(TextureUpload, PackLoadCreatesSlotTexturesAndUploadsEveryProgram) {
   DevicePtr device(CreateDevice(options));
   ASSERT_TRUE(device);
   ProjectFixture g;
-  InstallTextureUpload(g.ws(), *device);
+  g.app.slotTextures->device = device.get();
   HeadlessUi ui;
-  Project q = g.View();
+  Application& q = g.View();
   ASSERT_FALSE(ReadPackText(text, "t.tsc", true, q, ui));
   EXPECT_EQ(device->LiveTextureCount(), kTextureSlotCount);
 
@@ -40,7 +40,7 @@ TEST(TextureUpload, PackLoadCreatesSlotTexturesAndUploadsEveryProgram) {
   const Case cases[] = {{0, 64, 0, 0x00FFFFFFu}, {1, 128, kUsageRenderTarget, 0}, {2, 32, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slot);
-    DeviceTexture* t = g.ws().slots[c.slot].texture;
+    DeviceTexture* t = g.app.slotTextures->texture[c.slot];
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->size, c.size);
     EXPECT_EQ(t->usage, c.usage);
@@ -55,7 +55,7 @@ TEST(TextureUpload, PackLoadCreatesSlotTexturesAndUploadsEveryProgram) {
   // Loading again replaces the textures instead of leaking them.
   ASSERT_FALSE(ReadPackText(text, "t.tsc", true, q, ui));
   EXPECT_EQ(device->LiveTextureCount(), kTextureSlotCount);
-  ReleaseSlotTextures(g.ws());
+  ReleaseSlotTextures(*g.app.slotTextures);
   EXPECT_EQ(device->LiveTextureCount(), 0);
 }
 

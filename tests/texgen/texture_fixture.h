@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "model/project.h"
 #include "platform/page_block.h"
 #include "test_paths.h"
 #include "texgen/texture_program.h"
@@ -18,9 +19,11 @@ struct TextureFixture {
   PageBlock layers{kLayerStackBytes};
   PageBlock scratch{kScratchBufferBytes};
   std::array<uint8_t, kFontBytes> font{};
+  std::unique_ptr<Project> project = NewProject();  // the programs the workspace runs
   std::unique_ptr<TextureWorkspace> ws = std::make_unique<TextureWorkspace>();
 
   explicit TextureFixture(int size = 256) {
+    ws->slots = project->slots;
     AttachBlocks(*ws, layers.data(), layers.size(), scratch.data(), scratch.size());
     if (FILE* f = std::fopen(BinaryPath("bin/micra.wbmp").c_str(), "rb")) {
       std::fread(font.data(), 1, font.size(), f);

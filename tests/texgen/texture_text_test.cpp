@@ -20,13 +20,19 @@ std::string Header(const std::string& size = "256", const std::string& type = "0
 struct TextureTextTest : ::testing::Test {
   TextureFixture f{32};
   HeadlessUi ui;
+  // As "Load texture" reads a file into the current slot: the warnings shown, and the working
+  // copies taken from the slot when the text was taken.
   TextureTextResult Read(const std::string& text) {
-    f.ws->currentStep = 1;
-    return ReadTextureText(*f.ws, text, ui);
+    TextureTextResult r = ReadTextureText(text, f.ws->slots[f.ws->currentSlot]);
+    for (const Diagnostic& d : r.warnings.items) ui.ShowMessage(d.message, d.caption);
+    if (r.ok) AdoptReadSlot(*f.ws);
+    return r;
   }
+  // As a save writes the current slot: its working copies stored first.
   std::string Write() {
+    StoreCurrentSlot(*f.ws);
     std::string out;
-    WriteTextureText(*f.ws, out);
+    WriteTextureText(f.ws->slots[f.ws->currentSlot], out);
     return out;
   }
   const TextureCommand& Cmd(int n) { return f.ws->slots[f.ws->currentSlot].program[n]; }

@@ -1,35 +1,31 @@
 #pragma once
-// The process-wide editing state and the workspace blocks. EditorState is a plain shared record:
-// every module may read and change the selection it holds (the pack reader sets the scene count,
-// the renderer reads the view mode), so this header depends on nothing but the platform.
-#include <array>
+// The editing session: what the windows and commands share beyond the project itself (the
+// selection, the current camera, the view mode, the pack's path, the undo counter), and the large
+// blocks the process works in. Nothing here is saved in a pack.
 #include <cstdint>
-#include <memory>
 #include <string>
 
+#include "model/project.h"
 #include "platform/page_block.h"
+#include "texgen/texture_program.h"
 
 namespace terra {
 
-constexpr int kMaxScenes = 64;
 constexpr int kViewWidth = 1024;
 constexpr int kViewHeight = 768;
+constexpr int kPackPathBytes = 100;
 
 struct EditorState {
   uint8_t currentScene = 0;
-  uint8_t sceneCount = 1;
   uint8_t currentObject[kMaxScenes] = {};
-  uint8_t objectCount[kMaxScenes] = {};
   int32_t currentModifier = 0;
   uint8_t currentMaterial = 0;
   int32_t currentCameraSlot = 0;
-  // eye x, y, z; aim x, y, z (1/64 units); roll (radians); zoom
-  double camera[8] = {0, 0, 0, 0, 0, 100, 0, 1};
+  double camera[kCameraFields] = TERRA_START_CAMERA;  // eye x, y, z; aim x, y, z; roll; zoom
   int32_t textureMaterialAutofocus = 0;
   int32_t viewMode = 0;  // 0 normal, 1 up view, 2 bottom view
-  char* packPath = nullptr;  // the workspace's 100-byte packPath block
+  char packPath[kPackPathBytes] = {};  // the pack last loaded or saved
   int32_t packNamed = 0;
-  char fontFile[100] = "micra.wbmp";
   int32_t undoCounter = 0;
 };
 
@@ -37,17 +33,11 @@ struct EditorState {
 // nothing until touched.
 struct Workspace {
   static constexpr size_t kViewPixelsBytes = size_t{kViewWidth} * kViewHeight * 4;
-  static constexpr size_t kReadBufferBytes = 1'000'000;
-  static constexpr size_t kFontBitmapBytes = 1285;
 
-  PageBlock viewPixels;
+  PageBlock viewPixels;     // the frame renderer's picture, taken over by RenderScene
   PageBlock layerStack;     // base 4 MiB into the block
   PageBlock scratchBuffer;  // base 4 MiB into the block
-  char numberText[1000] = {};
-  char auxText[1000] = {};
-  char packPath[100] = {};
-  PageBlock readBuffer;
-  std::array<uint8_t, kFontBitmapBytes> fontBitmap{};
+  uint8_t fontBitmap[kFontBytes] = {};
 
   std::string programFolder;  // folder of the executable, ending in '/'
   int viewWidth = kViewWidth;

@@ -1,13 +1,13 @@
 #pragma once
 // Scene objects: the object, clone and modifier records and the tables that hold them for all
 // 64 scenes. Nothing here is a mesh: meshes are rebuilt from these records on every frame
-// (geometry/mesh_builder.h). The per-scene counts and selections live in EditorState
-// (app/editor_state.h), never here.
+// (geometry/mesh_builder.h). The per-scene object counts live beside the tables in Project
+// (model/project.h); the selections belong to the editing session (app/session.h).
 #include <cstdint>
 
-#include "app/editor_state.h"
-
 namespace terra {
+
+constexpr int kMaxScenes = 64;
 
 constexpr int kObjectSlots = 256;  // per scene; slot 255 is never used, 254 is the radius aid's
 constexpr int kMaxObjects = 255;   // objectCount 255 is a full scene
@@ -73,6 +73,7 @@ struct ObjectRecord {
   uint8_t normalMode = 0;    // 0..5: "nrml: -1", "nrml: 0", "nrml: 1", "nrml: -1*", "nrml: 1*", "nrml:unv"
   uint8_t controlObject = 0; // slot in the same scene
   uint8_t controlKind = 0;   // 0 none, 1 local ("*locCS"), 2 global ("*glCS")
+  bool operator==(const ObjectRecord&) const = default;
 };
 
 // A fresh object of a creating command: the record's creation values, the texture slot left as
@@ -84,6 +85,7 @@ struct CloneRecord {
   uint8_t cloneCount = 0;  // copies in the slots after the master
   int16_t coeff1 = 0;
   int16_t coeff2 = 0;      // clone types drawing random numbers seed with it
+  bool operator==(const CloneRecord&) const = default;
 };
 
 enum ModifierKind : uint8_t {
@@ -129,11 +131,13 @@ struct ModifierRecord {
   int16_t p2 = 0;  // radius or second parameter
   int16_t p1 = 0;  // amount or first parameter
   uint8_t kind = 0;
+  bool operator==(const ModifierRecord&) const = default;
 };
 
 struct ModifierStack {
   uint8_t count = 0;  // 0..64
   ModifierRecord modifiers[kMaxModifiers];
+  bool operator==(const ModifierStack&) const = default;
 };
 
 // The object, clone and modifier tables of all scenes, indexed [scene][slot]. About 13 MB:
@@ -142,6 +146,7 @@ struct SceneTables {
   ObjectRecord objects[kMaxScenes][kObjectSlots];
   CloneRecord clones[kMaxScenes][kObjectSlots];
   ModifierStack stacks[kMaxScenes][kObjectSlots];
+  bool operator==(const SceneTables&) const = default;
 };
 
 }  // namespace terra

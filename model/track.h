@@ -19,12 +19,14 @@ enum TrackCommand : uint8_t {
 struct TrackRow {
   uint8_t command = 0;
   uint8_t p1 = 0, p2 = 0, p3 = 0, p4 = 0;
+  bool operator==(const TrackRow&) const = default;
 };
 static_assert(sizeof(TrackRow) == 5, "a track row is 5 bytes, stored as they are in packs");
 
 struct TrackTable {
   TrackRow tracks[kTrackCount][kTrackRows];
   char musicName[kMusicNameBytes] = {};  // NUL-terminated, zero-padded
+  bool operator==(const TrackTable&) const = default;
 };
 static_assert(sizeof(TrackTable::tracks) == 40'000, "the track block is 40,000 bytes");
 

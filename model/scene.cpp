@@ -1,4 +1,4 @@
-#include "geometry/object_record.h"
+#include "model/scene.h"
 
 namespace terra {
 

@@ -34,10 +34,12 @@ struct MaterialRecord {
   int32_t displaceDepth = 0;
   int32_t displaceSlot = 0;  // a texture slot number, 0..255
   char materialName[kMaterialNameBytes] = {};  // NUL-terminated
+  bool operator==(const MaterialRecord&) const = default;
 };
 
 struct MaterialTable {
   MaterialRecord materials[kMaterialCount];
+  bool operator==(const MaterialTable&) const = default;
 };
 
 }  // namespace terra
