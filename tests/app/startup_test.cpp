@@ -46,7 +46,7 @@ TEST(StartUp, SetsTheStartValues) {
   EXPECT_EQ(t.currentStep, 1);
   EXPECT_EQ(t.animationOff, 1);
   EXPECT_EQ(t.previewZoom, 64);
-  EXPECT_EQ(t.layerBlock, w.layerStack.data());
+  EXPECT_EQ(t.stack.layers.data, w.layerStack.data());
   EXPECT_EQ(t.fontBitmap, w.fontBitmap.data());
 }
 
