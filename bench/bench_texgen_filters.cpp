@@ -47,7 +47,7 @@ struct Bench {
     ws->currentStep = 3;
     uint32_t seed = 12345;
     for (int k = 0; k <= 3; ++k) {
-      uint32_t* l = LayerPixels(*ws, size, k);
+      uint32_t* l = LayerPixels(ws->stack, size, k);
       for (int i = 0; i < size * size; ++i) {
         seed = seed * 1664525u + 1013904223u;
         l[i] = seed ^ (seed >> 15);
@@ -68,7 +68,7 @@ void BM_LayerCopy(benchmark::State& state) {
   Bench b(size);
   const size_t bytes = size_t(size) * size * 4;
   for (auto _ : state) {
-    std::memcpy(LayerPixels(*b.ws, size, 3), LayerPixels(*b.ws, size, 2), bytes);
+    std::memcpy(LayerPixels(b.ws->stack, size, 3), LayerPixels(b.ws->stack, size, 2), bytes);
     benchmark::ClobberMemory();
   }
   SetRate(state, size, 1);
@@ -79,7 +79,8 @@ void Generate(Bench& b, int op) {
   const TextureOperation& e = OperationEntry(op);
   int32_t p[7] = {};
   for (int k = 0; k < e.parameterCount; ++k) p[k] = e.defaults[k];
-  TextureOpContext g{*b.ws, b.size, 1, LayerPixels(*b.ws, b.size, 1), LayerPixels(*b.ws, b.size, 0), p, "", ""};
+  TextureOpContext g = OperationContext(*b.ws, b.size, 1, LayerPixels(b.ws->stack, b.size, 1),
+                                        LayerPixels(b.ws->stack, b.size, 0), p, "", "");
   OperationFunction(op)(g);
 }
 
@@ -93,7 +94,8 @@ void BM_Operation(benchmark::State& state, int op, int passes, bool threads, int
   for (int k = 0; k < e.parameterCount; ++k) p[k] = e.defaults[k];
   if (passes > 0) p[0] = passes;
   TextureOpFn fn = OperationFunction(op);
-  TextureOpContext c{*b.ws, size, 3, LayerPixels(*b.ws, size, 3), LayerPixels(*b.ws, size, 2), p, "", ""};
+  TextureOpContext c = OperationContext(*b.ws, size, 3, LayerPixels(b.ws->stack, size, 3),
+                                        LayerPixels(b.ws->stack, size, 2), p, "", "");
   for (auto _ : state) {
     fn(c);
     benchmark::ClobberMemory();

@@ -35,9 +35,9 @@ struct Bench {
     ws->slots[0].size = size;
     // A picture in layer 1 for the operations that read an earlier layer; the command runs as
     // command 2.
-    uint32_t* l1 = LayerPixels(*ws, size, 1);
+    uint32_t* l1 = LayerPixels(ws->stack, size, 1);
     for (int i = 0; i < size * size; ++i) l1[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
-    std::memcpy(LayerPixels(*ws, size, 2), l1, size_t(size) * size * 4);
+    std::memcpy(LayerPixels(ws->stack, size, 2), l1, size_t(size) * size * 4);
     ws->currentStep = 2;
   }
 };
@@ -74,7 +74,7 @@ void RunOp(benchmark::State& state, int op, std::vector<int32_t> params, const c
   }
   for (auto _ : state) {
     RunCommand(*b.ws, op, p);
-    benchmark::DoNotOptimize(LayerPixels(*b.ws, size, 2)[0]);
+    benchmark::DoNotOptimize(LayerPixels(b.ws->stack, size, 2)[0]);
     benchmark::ClobberMemory();
   }
   state.counters["MP/s"] = benchmark::Counter(double(size) * size / 1e6,
@@ -86,7 +86,7 @@ void BM_LayerCopy(benchmark::State& state) {
   Bench b(size);
   const size_t bytes = size_t(size) * size * 4;
   for (auto _ : state) {
-    std::memcpy(LayerPixels(*b.ws, size, 2), LayerPixels(*b.ws, size, 1), bytes);
+    std::memcpy(LayerPixels(b.ws->stack, size, 2), LayerPixels(b.ws->stack, size, 1), bytes);
     benchmark::ClobberMemory();
   }
   state.counters["MP/s"] = benchmark::Counter(double(size) * size / 1e6,

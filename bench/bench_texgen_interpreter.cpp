@@ -35,7 +35,7 @@ void BM_EmptyProgram(benchmark::State& state) {
   for (auto _ : state) {
     b.ws->currentStep = kCommands + 1;
     RunProgram(*b.ws, false);
-    benchmark::DoNotOptimize(LayerPixels(*b.ws, size, kCommands + 1)[0]);
+    benchmark::DoNotOptimize(LayerPixels(b.ws->stack, size, kCommands + 1)[0]);
   }
   state.SetBytesProcessed(state.iterations() * kCommands * int64_t{size} * size * 4);
 }
@@ -47,8 +47,8 @@ void BM_PlainCopies(benchmark::State& state) {
   const size_t bytes = size_t(size) * size * 4;
   for (auto _ : state) {
     for (int i = 1; i <= kCommands; ++i)
-      std::memcpy(LayerPixels(*b.ws, size, i + 1), LayerPixels(*b.ws, size, i), bytes);
-    benchmark::DoNotOptimize(LayerPixels(*b.ws, size, kCommands + 1)[0]);
+      std::memcpy(LayerPixels(b.ws->stack, size, i + 1), LayerPixels(b.ws->stack, size, i), bytes);
+    benchmark::DoNotOptimize(LayerPixels(b.ws->stack, size, kCommands + 1)[0]);
   }
   state.SetBytesProcessed(state.iterations() * kCommands * int64_t(bytes));
 }

@@ -77,7 +77,7 @@ int TextureCommand(const Args& args) {
       return Fail("texture: --layer must be 0.." + std::to_string(ws.currentStep));
     layer = static_cast<int>(v);
   }
-  const uint32_t* pixels = LayerPixels(ws, ws.currentSize, layer);
+  const uint32_t* pixels = LayerPixels(ws.stack, ws.currentSize, layer);
   if (!pixels) return Fail("texture: layer " + std::to_string(layer) + " lies outside the layer stack");
   error = WriteLayerPng(*out, pixels, ws.currentSize, o.Has("--alpha"));
   if (!error.empty()) return Fail(error);

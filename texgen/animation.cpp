@@ -9,7 +9,7 @@ namespace terra {
 namespace {
 
 void Fill(TextureOpContext& c, int32_t (&table)[7]) {
-  if (c.ws.animationOff != 0) return;
+  if (c.animationOff != 0) return;
   for (int k = 0; k < 7; ++k) table[k] = c.p[k];
 }
 
@@ -34,15 +34,15 @@ int32_t ToParameter(double v) {
 enum class Wave { Sin, AbsSin, Cycle };
 
 void Apply(TextureOpContext& c, Wave wave) {
-  if (c.ws.animationOff != 0) return;
+  if (c.animationOff != 0) return;
   const int32_t n = c.p[0];
   if (n < 1 || n > kMaxTextureCommands) return;
   // A target beyond the program's end is written too; nothing reads it until a command is
   // inserted there, which then starts from these values.
-  TextureCommand& target = c.ws.slots[c.ws.currentSlot].program[n];
+  TextureCommand& target = c.program[n];
   if (IsAnimationCommand(target.operation)) return;
-  const TextureAnimation& a = c.ws.animation;
-  const double t = c.ws.animTime;
+  const TextureAnimation& a = c.animation;
+  const double t = c.animTime;
   for (int k = 0; k < 7; ++k) {
     const double x = (a.speed[k] * t + a.phase[k]) / 128;
     switch (wave) {
@@ -62,22 +62,12 @@ void Apply(TextureOpContext& c, Wave wave) {
 
 }  // namespace
 
-void SetTxBase(TextureOpContext& c) { Fill(c, c.ws.animation.base); }
-void SetTxAmp(TextureOpContext& c) { Fill(c, c.ws.animation.amplitude); }
-void SetTxSpd(TextureOpContext& c) { Fill(c, c.ws.animation.speed); }
-void SetTxFz(TextureOpContext& c) { Fill(c, c.ws.animation.phase); }
+void SetTxBase(TextureOpContext& c) { Fill(c, c.animation.base); }
+void SetTxAmp(TextureOpContext& c) { Fill(c, c.animation.amplitude); }
+void SetTxSpd(TextureOpContext& c) { Fill(c, c.animation.speed); }
+void SetTxFz(TextureOpContext& c) { Fill(c, c.animation.phase); }
 void SinAnimP(TextureOpContext& c) { Apply(c, Wave::Sin); }
 void AbsSinAnimP(TextureOpContext& c) { Apply(c, Wave::AbsSin); }
 void CycleAnimP(TextureOpContext& c) { Apply(c, Wave::Cycle); }
-
-namespace {
-const TextureOpBinding kBindings[] = {
-    {"SetTxBase", SetTxBase}, {"SetTxAmp", SetTxAmp},       {"SetTxSpd", SetTxSpd},
-    {"SetTxFz", SetTxFz},     {"SinAnimP", SinAnimP},       {"AbsSinAnimP", AbsSinAnimP},
-    {"CycleAnimP", CycleAnimP},
-};
-}  // namespace
-
-TextureOpBindings AnimationBindings() { return {kBindings, sizeof kBindings / sizeof kBindings[0]}; }
 
 }  // namespace terra

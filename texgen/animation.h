@@ -1,7 +1,7 @@
 #pragma once
 // Texture animation: commands that fill the per-parameter wave tables and rewrite the parameters
 // of another command of the program from the animation time. All do nothing while animation is off.
-#include "texgen/texture_program.h"
+#include "texgen/operations.h"
 
 namespace terra {
 

@@ -93,8 +93,8 @@ void MixLayers(const uint32_t* A, const uint32_t* B, uint32_t* __restrict L, int
 }  // namespace
 
 void Mixer(TextureOpContext& c) {
-  const uint32_t* A = LayerPixels(c.ws, c.size, c.p[0]);
-  const uint32_t* B = LayerPixels(c.ws, c.size, c.p[1]);
+  const uint32_t* A = LayerPixels(c.stack, c.size, c.p[0]);
+  const uint32_t* B = LayerPixels(c.stack, c.size, c.p[1]);
   if (!A || !B) return;
   // The weights are limited to the slider's 0..512 here as well, whatever the caller: the mix is
   // defined for weights up to double strength, and the arithmetic above relies on it.
@@ -336,23 +336,5 @@ void AdjustColor(TextureOpContext& c) {
     return (px & 0xFF000000u) | (r << 16) | (g << 8) | b;
   });
 }
-
-namespace {
-const TextureOpBinding kBindings[] = {
-    {"Mixer", Mixer},
-    {"CrossFade", CrossFade},
-    {"Clear", Clear},
-    {"ClearRGB", ClearRGB},
-    {"CopyBlueToAlfa", CopyBlueToAlfa},
-    {"ClearAlfa", ClearAlfa},
-    {"InvertAlfa", InvertAlfa},
-    {"Invert", Invert},
-    {"ScaleColor", ScaleColor},
-    {"AdjustColor", AdjustColor},
-    {"SinColor", SinColor},
-};
-}  // namespace
-
-TextureOpBindings ColourBindings() { return {kBindings, sizeof kBindings / sizeof kBindings[0]}; }
 
 }  // namespace terra

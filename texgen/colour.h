@@ -1,7 +1,7 @@
 #pragma once
 // Colour and layer operations: per-pixel colour changes, layer mixing and the alpha channel. Each
 // works in place on the target layer of the context (a copy of the previous layer on entry).
-#include "texgen/texture_program.h"
+#include "texgen/operations.h"
 
 namespace terra {
 

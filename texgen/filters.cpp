@@ -240,9 +240,9 @@ void Tiling(TextureOpContext& c) {
   uint32_t* L = c.target;
   const int64_t count = int64_t{S} * S;
   // The interpreter never lets either happen.
-  if (S > kMaxSize || ScratchPixelsAfterBase(c.ws) < count) return;
+  if (S > kMaxSize || PixelsAfterBase(c.stack.scratch) < count) return;
   RollLayer(c.previous, L, S, c.p[0], c.p[1], 0);
-  uint32_t* acc = ScratchBase(c.ws);
+  uint32_t* acc = BlockBase(c.stack.scratch);
   for (int64_t i = 0; i < count; ++i) acc[i] = L[i] & 0xFF000000u;
 
   const int mode = c.p[3];
@@ -325,7 +325,7 @@ namespace {
 // any order and on several threads with the same result.
 void MapShift(TextureOpContext& c, int32_t xs, int32_t xo, int32_t ys, int32_t yo) {
   const int S = c.size;
-  const uint32_t* map = LayerPixels(c.ws, S, c.p[0]);
+  const uint32_t* map = LayerPixels(c.stack, S, c.p[0]);
   if (!map) return;
   const uint32_t* P = c.previous;
   uint32_t* L = c.target;
@@ -390,13 +390,13 @@ bool PrepareBlurZones(TextureOpContext& c, int passes, BlurZones& z) {
   const int64_t lastPass = std::max(passes - 1, 0);
   const int64_t wantBefore = (lastPass + 1) * S + lastPass + 2;
   const int64_t wantAfter = (((lastPass + 1) >> 3) + 1) * S + lastPass + 2;
-  const int64_t room = ScratchPixelsAfterBase(c.ws);
+  const int64_t room = PixelsAfterBase(c.stack.scratch);
   if (room < z.liveCount) return false;
   // Padding beyond the live area's own length never matters (such reads are always 0), and
   // what does not fit is left to the checked path.
   z.padBefore = std::min({wantBefore, z.liveCount, (room - z.liveCount) / 2});
   z.padAfter = std::min({wantAfter, z.liveCount, room - z.liveCount - z.padBefore});
-  uint32_t* base = ScratchBase(c.ws);
+  uint32_t* base = BlockBase(c.stack.scratch);
   z.live = base + z.padBefore;
   std::memset(base, 0, static_cast<size_t>(z.padBefore + S) * 4);
   std::memcpy(z.live + S, c.previous, static_cast<size_t>(S * S) * 4);
@@ -531,8 +531,8 @@ void RadialBlur(TextureOpContext& c) {
   const int S = c.size;
   const int64_t count = int64_t{S} * S;
   // Z with one zero row after it: the read below the bottom row reads 0.
-  if (S > kMaxSize || ScratchPixelsAfterBase(c.ws) < count + S) return;
-  uint32_t* Z = ScratchBase(c.ws);
+  if (S > kMaxSize || PixelsAfterBase(c.stack.scratch) < count + S) return;
+  uint32_t* Z = BlockBase(c.stack.scratch);
   uint32_t* L = c.target;
   const int ctr = S / 2;
   const double f = (255 - int64_t{c.p[1]}) / 255.0;
@@ -598,7 +598,7 @@ void PShift(TextureOpContext& c) {
   auto read = [&](int64_t i) -> uint32_t {
     if (contiguous && i >= 0 && i < 2 * count) return P[i];
     if (i >= 0 && i < count) return P[i];
-    return StackPixel(c.ws, pFromBase + i);
+    return BlockPixel(c.stack.layers, pFromBase + i);
   };
   for (int64_t n = 0; n < count; ++n) {
     const uint32_t px = P[n];
@@ -820,18 +820,6 @@ void Emboss(TextureOpContext& c) { Neighbourhood<EmbossKernel, kNbEmboss>(c); }
 void Sharpen(TextureOpContext& c) { Neighbourhood<SharpenKernel, kNbSharpen>(c); }
 
 namespace {
-const TextureOpBinding kBindings[] = {
-    {"SinDistort", SinDistort}, {"Twirl", Twirl},           {"Lenz", Lenz},
-    {"RotorZoom", RotorZoom},   {"Roll", Roll},             {"Tiling", Tiling},
-    {"Mozaic", Mozaic},         {"Map2dPShift", Map2dPShift}, {"Map2dPShift2", Map2dPShift2},
-    {"Blur", Blur},             {"MotionBlur", MotionBlur}, {"RadialBlur", RadialBlur},
-    {"Sharpen", Sharpen},       {"PShift", PShift},         {"RadialPShift", RadialPShift},
-    {"Median", Median},         {"Dilate", Dilate},         {"Erode", Erode},
-    {"Edge", Edge},             {"Emboss", Emboss},
-};
-}  // namespace
-
-namespace {
 MapShiftRowFn MapShiftRowWide() {
   static const MapShiftRowFn wide = HasAvx2() ? MapShiftRowAvx2() : nullptr;
   return wide;
@@ -851,7 +839,5 @@ int FilterLanes() {
 #endif
   return 0;
 }
-
-TextureOpBindings FilterBindings() { return {kBindings, sizeof kBindings / sizeof kBindings[0]}; }
 
 }  // namespace terra

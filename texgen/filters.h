@@ -3,7 +3,7 @@
 // previous layer and writes the target layer of the context (a copy of the previous on entry).
 #include <cstdint>
 
-#include "texgen/texture_program.h"
+#include "texgen/operations.h"
 
 namespace terra {
 

@@ -42,17 +42,4 @@ void ForRowBands(int size, const std::function<void(int, int)>& band) {
   for (std::thread& t : threads) t.join();
 }
 
-namespace {
-const TextureOpBinding kBindings[] = {
-    {"Cells", Cells},         {"Plasm", Plasm},       {"ChessField", ChessField},
-    {"Mandelbrot", Mandelbrot}, {"Julia", Julia},     {"List", List},
-    {"Clouds", Clouds},       {"LGradient", LGradient}, {"Box", Box},
-    {"Circle", Circle},       {"AddParticle", AddParticle}, {"AddSprite", AddSprite},
-    {"DrwTxt", DrwTxt},       {"SolidFill", SolidFill}, {"AddNoise", AddNoise},
-    {"AddStars", AddStars},   {"LoadTGA", LoadTGA},   {"Empty", Empty},
-};
-}  // namespace
-
-TextureOpBindings GeneratorBindings() { return {kBindings, sizeof kBindings / sizeof kBindings[0]}; }
-
 }  // namespace terra

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "texgen/texture_program.h"
+#include "texgen/operations.h"
 
 namespace terra {
 

@@ -32,9 +32,9 @@ void ClearRgb(uint32_t* L, int S) {
 // operation runs. Take returns nullptr when the scratch space is too small.
 class ScratchArena {
  public:
-  explicit ScratchArena(const TextureWorkspace& ws)
-      : next_(reinterpret_cast<uint8_t*>(ScratchBase(ws))),
-        end_(next_ + (ws.scratchBlock ? ScratchPixelsAfterBase(ws) * 4 : 0)) {}
+  explicit ScratchArena(const PixelBlock& scratch)
+      : next_(reinterpret_cast<uint8_t*>(BlockBase(scratch))),
+        end_(next_ + (scratch.data ? PixelsAfterBase(scratch) * 4 : 0)) {}
   template <class T>
   T* Take(int64_t count) {
     if (!next_ || count < 0) return nullptr;
@@ -115,7 +115,7 @@ void Cells(TextureOpContext& c) {
 
 void Plasm(TextureOpContext& c) {
   const int S = c.size;
-  ScratchArena arena(c.ws);
+  ScratchArena arena(c.stack.scratch);
   double* column = arena.Take<double>(S);
   double* row = arena.Take<double>(S);
   if (!column || !row) return;
@@ -244,7 +244,7 @@ void JuliaLanes(const float* startR, float startI, float cr, float ci, uint32_t*
 
 void Mandelbrot(TextureOpContext& c) {
   const int S = c.size;
-  ScratchArena arena(c.ws);
+  ScratchArena arena(c.stack.scratch);
   float* columnX = arena.Take<float>(S);
   float* rowY = arena.Take<float>(S);
   if (!columnX || !rowY) return;
@@ -277,7 +277,7 @@ void Mandelbrot(TextureOpContext& c) {
 
 void Julia(TextureOpContext& c) {
   const int S = c.size;
-  ScratchArena arena(c.ws);
+  ScratchArena arena(c.stack.scratch);
   float* start = arena.Take<float>(S);
   if (!start) return;
   const float cr = static_cast<float>(-c.p[0] * 20 * 0.000125);
@@ -357,7 +357,7 @@ void Clouds(TextureOpContext& c) {
   srand_rt(c.p[1] == 1 ? 255 : static_cast<uint32_t>(c.p[1]));  // seed 1 would repeat seed 255
 
   // The noise table is filled in order first, so the rows below can run on any thread.
-  ScratchArena arena(c.ws);
+  ScratchArena arena(c.stack.scratch);
   const int64_t tableBytes = (int64_t{S} + 256) * (int64_t{S} + 256);
   uint8_t* noise = arena.Take<uint8_t>(tableBytes);
   if (!noise) return;

@@ -123,14 +123,14 @@ void AddParticle(TextureOpContext& c) {
 void AddSprite(TextureOpContext& c) {
   const int S = c.size;
   const int64_t pixels = int64_t{S} * S;
-  if (2 * pixels > ScratchPixelsAfterBase(c.ws)) return;  // both zones must fit
+  if (2 * pixels > PixelsAfterBase(c.stack.scratch)) return;  // both zones must fit
   // Layers from this command on hold whatever an earlier run left there; a sprite naming one
   // takes the previous command's result instead, as the layer parameters of Mixer do.
   int32_t m = std::max(c.p[2], 1);
   if (m >= c.step) m = c.step - 1;
-  const uint32_t* source = LayerPixels(c.ws, S, m);
+  const uint32_t* source = LayerPixels(c.stack, S, m);
   if (!source) return;
-  uint32_t* zone0 = ScratchBase(c.ws);
+  uint32_t* zone0 = BlockBase(c.stack.scratch);
   uint32_t* zone1 = zone0 + pixels;
   std::memcpy(zone0, source, static_cast<size_t>(pixels) * 4);
   const int32_t rz[6] = {c.p[0], c.p[1], c.p[4], c.p[3], 64, 64};
@@ -169,7 +169,7 @@ int GlyphIndex(unsigned char ch) {
 
 void DrwTxt(TextureOpContext& c) {
   const int64_t S = c.size;
-  const uint8_t* font = c.ws.fontBitmap;
+  const uint8_t* font = c.font;
   if (!font || !c.text) return;
   int64_t penX = int64_t{c.p[0]} * S / 256;
   const int64_t y0 = std::min(S - 16, int64_t{c.p[1]} * S / 256);
@@ -202,8 +202,8 @@ void SolidFill(TextureOpContext& c) {
   const int64_t sx = int64_t{p[0]} * S / 256, sy = int64_t{p[1]} * S / 256;
   if (sx < 0 || sx >= S || sy < 0 || sy >= S) return;
   // One mark byte per pixel in the scratch buffer.
-  if (pixels > ScratchPixelsAfterBase(c.ws) * 4) return;
-  uint8_t* marked = reinterpret_cast<uint8_t*>(ScratchBase(c.ws));
+  if (pixels > PixelsAfterBase(c.stack.scratch) * 4) return;
+  uint8_t* marked = reinterpret_cast<uint8_t*>(BlockBase(c.stack.scratch));
   std::memset(marked, 0, static_cast<size_t>(pixels));
 
   uint32_t* L = c.target;

@@ -26,8 +26,8 @@ struct FileCloser {
   }
 };
 
-void Warn(TextureWorkspace& ws, const std::string& message) {
-  if (ws.loadTgaWarning.empty()) ws.loadTgaWarning = "LoadTGA: " + message;
+void Warn(TextureOpContext& c, const std::string& message) {
+  if (c.loadTgaWarning.empty()) c.loadTgaWarning = "LoadTGA: " + message;
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ void Warn(TextureWorkspace& ws, const std::string& message) {
 void LoadTGA(TextureOpContext& c) {
   const std::string name = c.slotName ? c.slotName : "";
   if (name.empty()) {
-    Warn(c.ws, "the slot has no name, so there is no picture file to load; the layer is unchanged");
+    Warn(c, "the slot has no name, so there is no picture file to load; the layer is unchanged");
     return;
   }
   std::string tried[2];
@@ -43,9 +43,9 @@ void LoadTGA(TextureOpContext& c) {
   if (name[0] == '/') {
     tried[candidates++] = name;
   } else {
-    if (!c.ws.sourceFolder.empty()) tried[candidates++] = c.ws.sourceFolder + name;
-    if (!c.ws.programFolder.empty() && c.ws.programFolder != c.ws.sourceFolder)
-      tried[candidates++] = c.ws.programFolder + name;
+    if (!c.sourceFolder.empty()) tried[candidates++] = c.sourceFolder + name;
+    if (!c.programFolder.empty() && c.programFolder != c.sourceFolder)
+      tried[candidates++] = c.programFolder + name;
   }
   FileCloser file{nullptr};
   std::string path;
@@ -56,14 +56,14 @@ void LoadTGA(TextureOpContext& c) {
   if (!file.f) {
     std::string where;
     for (int i = 0; i < candidates; ++i) where += (i ? " or " : "") + tried[i];
-    Warn(c.ws, name + ": no such picture file (looked for " + (where.empty() ? name : where) +
-                   "); the layer is unchanged");
+    Warn(c, name + ": no such picture file (looked for " + (where.empty() ? name : where) +
+                "); the layer is unchanged");
     return;
   }
 
   uint8_t h[kTgaHeaderBytes];
   if (std::fread(h, 1, sizeof h, file.f) != sizeof h) {
-    Warn(c.ws, path + ": too short for a TGA header; the layer is unchanged");
+    Warn(c, path + ": too short for a TGA header; the layer is unchanged");
     return;
   }
   const int idLength = h[0], colourMapType = h[1], imageType = h[2];
@@ -72,13 +72,13 @@ void LoadTGA(TextureOpContext& c) {
   const bool topFirst = (h[17] & kTgaTopFirst) != 0;
   const int64_t S = c.size;
   if (colourMapType != 0 || imageType != kTgaTrueColour || bitsPerPixel != 32) {
-    Warn(c.ws, path + ": not an uncompressed 32-bit true-colour TGA picture; the layer is unchanged");
+    Warn(c, path + ": not an uncompressed 32-bit true-colour TGA picture; the layer is unchanged");
     return;
   }
   if (width < S || height < S) {
-    Warn(c.ws, path + ": the picture is " + std::to_string(width) + "x" + std::to_string(height) +
-                   ", smaller than the " + std::to_string(S) + "x" + std::to_string(S) +
-                   " texture; the layer is unchanged");
+    Warn(c, path + ": the picture is " + std::to_string(width) + "x" + std::to_string(height) +
+                ", smaller than the " + std::to_string(S) + "x" + std::to_string(S) +
+                " texture; the layer is unchanged");
     return;
   }
 
@@ -94,7 +94,7 @@ void LoadTGA(TextureOpContext& c) {
     ok = ok && std::fread(L + y * S, 4, static_cast<size_t>(S), file.f) == static_cast<size_t>(S);
     if (!ok) {
       std::memcpy(L, c.previous, static_cast<size_t>(S * S) * 4);  // the layer as it was
-      Warn(c.ws, path + ": the file ends inside the picture; the layer is unchanged");
+      Warn(c, path + ": the file ends inside the picture; the layer is unchanged");
       return;
     }
   }

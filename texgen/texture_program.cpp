@@ -1,90 +1,17 @@
 #include "texgen/texture_program.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 
 namespace terra {
 
-// ---- operation functions, bound by keyword from the group registries ------------------------
-
-namespace {
-
-std::array<TextureOpFn, kTextureOperationCount> BindOperations() {
-  std::array<TextureOpFn, kTextureOperationCount> fns{};
-  const TextureOpBindings groups[] = {GeneratorBindings(), FilterBindings(), ColourBindings(),
-                                      AnimationBindings(), SceneCaptureBindings()};
-  for (const TextureOpBindings& g : groups)
-    for (size_t i = 0; i < g.count; ++i)
-      for (int op = 0; op < kTextureOperationCount; ++op)
-        if (std::strcmp(TextureOperations()[op].name, g.items[i].keyword) == 0) fns[op] = g.items[i].run;
-  return fns;
-}
-
-}  // namespace
-
-TextureOpFn OperationFunction(int op) {
-  static const std::array<TextureOpFn, kTextureOperationCount> fns = BindOperations();
-  if (op < 0 || op >= kTextureOperationCount) return nullptr;
-  return fns[op];
-}
-
-// ---- addressing --------------------------------------------------------------------------------
-
-int64_t StackPixelsAfterBase(const TextureWorkspace& ws) {
-  if (ws.layerBlockBytes <= kBlockBaseOffset) return 0;
-  return static_cast<int64_t>((ws.layerBlockBytes - kBlockBaseOffset) / 4);
-}
-int64_t StackPixelsBeforeBase(const TextureWorkspace& ws) {
-  return static_cast<int64_t>(std::min(ws.layerBlockBytes, kBlockBaseOffset) / 4);
-}
-uint32_t* LayerBase(const TextureWorkspace& ws) {
-  return reinterpret_cast<uint32_t*>(ws.layerBlock + kBlockBaseOffset);
-}
-
-int MaxLayer(const TextureWorkspace& ws, int size) {
-  const int64_t layerPixels = static_cast<int64_t>(size) * size;
-  if (layerPixels <= 0) return -1;
-  return static_cast<int>(StackPixelsAfterBase(ws) / layerPixels) - 1;
-}
-
-uint32_t* LayerPixels(const TextureWorkspace& ws, int size, int k) {
-  const int64_t layerPixels = static_cast<int64_t>(size) * size;
-  if (!ws.layerBlock || layerPixels <= 0 || k < -1) return nullptr;
-  const int64_t start = k * layerPixels;
-  if (start < -StackPixelsBeforeBase(ws) || start + layerPixels > StackPixelsAfterBase(ws))
-    return nullptr;
-  return LayerBase(ws) + start;
-}
-
-uint32_t StackPixel(const TextureWorkspace& ws, int64_t i) {
-  if (!ws.layerBlock || i < -StackPixelsBeforeBase(ws) || i >= StackPixelsAfterBase(ws)) return 0;
-  return LayerBase(ws)[i];
-}
-
-int64_t ScratchPixelsAfterBase(const TextureWorkspace& ws) {
-  if (ws.scratchBlockBytes <= kBlockBaseOffset) return 0;
-  return static_cast<int64_t>((ws.scratchBlockBytes - kBlockBaseOffset) / 4);
-}
-int64_t ScratchPixelsBeforeBase(const TextureWorkspace& ws) {
-  return static_cast<int64_t>(std::min(ws.scratchBlockBytes, kBlockBaseOffset) / 4);
-}
-uint32_t* ScratchBase(const TextureWorkspace& ws) {
-  return reinterpret_cast<uint32_t*>(ws.scratchBlock + kBlockBaseOffset);
-}
-uint32_t ScratchPixel(const TextureWorkspace& ws, int64_t i) {
-  if (!ws.scratchBlock || i < -ScratchPixelsBeforeBase(ws) || i >= ScratchPixelsAfterBase(ws))
-    return 0;
-  return ScratchBase(ws)[i];
-}
+// ---- the blocks --------------------------------------------------------------------------------
 
 void AttachBlocks(TextureWorkspace& ws, uint8_t* layerBlock, size_t layerBytes, uint8_t* scratchBlock,
                   size_t scratchBytes) {
-  ws.layerBlock = layerBlock;
-  ws.layerBlockBytes = layerBytes;
-  ws.scratchBlock = scratchBlock;
-  ws.scratchBlockBytes = scratchBytes;
+  ws.stack.layers = {layerBlock, layerBytes};
+  ws.stack.scratch = {scratchBlock, scratchBytes};
 }
 
 // ---- slots -------------------------------------------------------------------------------------
@@ -182,25 +109,44 @@ CommandResult RunCommand(TextureWorkspace& ws, int op, const int32_t raw[7]) {
   }
 
   // A command runs only where its layer and the copy after it lie inside the layer stack.
-  if (SizeIndex(S) < 0 || step < 1 || step + 1 > MaxLayer(ws, S)) return CommandResult::DoesNotFit;
+  if (SizeIndex(S) < 0 || step < 1 || step + 1 > MaxLayer(ws.stack, S))
+    return CommandResult::DoesNotFit;
   if (e.copiesLayerToScratch &&
-      static_cast<int64_t>(S) * S > ScratchPixelsAfterBase(ws))
+      static_cast<int64_t>(S) * S > PixelsAfterBase(ws.stack.scratch))
     return CommandResult::DoesNotFit;
   TextureOpFn fn = OperationFunction(op);
-  if (!fn || (op == kOpRenderScene && !ws.hooks.renderScene)) return CommandResult::Unavailable;
+  if (!fn || (op == kOpRenderScene && !ws.hooks.renderScene.draw))
+    return CommandResult::Unavailable;
 
   TextureSlot& slot = ws.slots[ws.currentSlot];
   const int cmd = std::clamp(step, 1, kMaxTextureCommands);
-  TextureOpContext c{ws,
-                     S,
-                     step,
-                     LayerPixels(ws, S, step),
-                     LayerPixels(ws, S, step - 1),
-                     p,
-                     slot.program[cmd].text,
-                     slot.name};
+  TextureOpContext c = OperationContext(ws, S, step, LayerPixels(ws.stack, S, step),
+                                        LayerPixels(ws.stack, S, step - 1), p, slot.program[cmd].text,
+                                        slot.name);
   fn(c);
   return CommandResult::Ran;
+}
+
+TextureOpContext OperationContext(TextureWorkspace& ws, int size, int step, uint32_t* target,
+                                  const uint32_t* previous, const int32_t* p, const char* text,
+                                  const char* slotName) {
+  return TextureOpContext{ws.stack,
+                          size,
+                          step,
+                          target,
+                          previous,
+                          p,
+                          text,
+                          slotName,
+                          ws.fontBitmap,
+                          ws.slots[ws.currentSlot].program,
+                          ws.animationOff,
+                          ws.animation,
+                          ws.animTime,
+                          ws.sourceFolder,
+                          ws.programFolder,
+                          ws.loadTgaWarning,
+                          ws.hooks.renderScene};
 }
 
 void RunProgram(TextureWorkspace& ws, bool listing) {
@@ -212,8 +158,8 @@ void RunProgram(TextureWorkspace& ws, bool listing) {
   if (listing) ws.panel.listingCount = 0;
 
   const int64_t layerBytes = static_cast<int64_t>(S) * S * 4;
-  if (uint32_t* l0 = LayerPixels(ws, S, 0)) std::memset(l0, 0, layerBytes);
-  if (uint32_t* l1 = LayerPixels(ws, S, 1)) std::memset(l1, 0, layerBytes);
+  if (uint32_t* l0 = LayerPixels(ws.stack, S, 0)) std::memset(l0, 0, layerBytes);
+  if (uint32_t* l1 = LayerPixels(ws.stack, S, 1)) std::memset(l1, 0, layerBytes);
 
   int lastRun = -1;
   for (int i = 1; i < E; ++i) {
@@ -232,8 +178,8 @@ void RunProgram(TextureWorkspace& ws, bool listing) {
         break;
       case CommandResult::DoesNotFit: ++report.doesNotFit; break;
     }
-    uint32_t* layer = LayerPixels(ws, S, i);
-    uint32_t* next = LayerPixels(ws, S, i + 1);
+    uint32_t* layer = LayerPixels(ws.stack, S, i);
+    uint32_t* next = LayerPixels(ws.stack, S, i + 1);
     if (!layer || !next) {
       // Beyond the stack nothing runs or copies; the texture is the last layer that fitted.
       ws.currentStep = i + 1;

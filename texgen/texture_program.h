@@ -9,102 +9,14 @@
 #include <string>
 
 #include "model/texture_slots.h"
+#include "texgen/layer_stack.h"
+#include "texgen/operations.h"
 
 namespace terra {
 
 struct DeviceTexture;  // the renderer's texture object (render/device_ops.h)
 struct TextureWorkspace;
 
-constexpr int kTextureSizes[7] = {32, 64, 128, 256, 512, 1024, 2048};
-constexpr size_t kLayerStackBytes = 100'000'000;
-constexpr size_t kScratchBufferBytes = 16'777'216;
-constexpr size_t kBlockBaseOffset = 4'194'304;  // both blocks keep 4 MiB before their base
-constexpr size_t kFontBytes = 1285;
-
-// Pixel helpers: a pixel is the little-endian word 0xAARRGGBB (blue in the lowest byte).
-inline uint32_t Blue(uint32_t px) { return px & 0xFF; }
-inline uint32_t Green(uint32_t px) { return (px >> 8) & 0xFF; }
-inline uint32_t Red(uint32_t px) { return (px >> 16) & 0xFF; }
-inline uint32_t Alpha(uint32_t px) { return px >> 24; }
-inline uint32_t WithRgb(uint32_t px, uint32_t r, uint32_t g, uint32_t b) {
-  return (px & 0xFF000000u) | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
-}
-
-struct TextureOpContext;
-using TextureOpFn = void (*)(TextureOpContext&);
-
-struct TextureOperation {
-  const char* name;  // keyword, or a heading beginning with "::"
-  int parameterCount;
-  const char* labels[9];
-  int32_t defaults[9];
-  int32_t minimum[7];  // slider ranges: what the panel (and RunCommand) lets through
-  int32_t maximum[7];
-  // Copies a whole layer into the scratch buffer; cannot run at 2048, where a layer is larger
-  // than the scratch space after its base.
-  bool copiesLayerToScratch;
-};
-
-// Operation numbers, fixed once: the header export writes them and the intro player reads them.
-enum TextureOp : int32_t {
-  kOpGeneratorsHeading = 0,
-  kOpCells, kOpPlasm, kOpChessField, kOpMandelbrot, kOpJulia, kOpList, kOpClouds, kOpLGradient,
-  kOpRenderScene, kOpBox, kOpCircle, kOpAddParticle, kOpAddSprite, kOpDrwTxt, kOpSolidFill,
-  kOpAddNoise, kOpAddStars, kOpLoadTGA, kOpEmpty,
-  kOpGeometryHeading,  // 20
-  kOpSinDistort, kOpTwirl, kOpLenz, kOpRotorZoom, kOpRoll, kOpTiling, kOpMozaic, kOpMap2dPShift,
-  kOpMap2dPShift2,
-  kOpFiltersHeading,  // 30
-  kOpBlur, kOpMotionBlur, kOpRadialBlur, kOpSharpen, kOpPShift, kOpRadialPShift, kOpMedian,
-  kOpDilate, kOpErode, kOpEdge, kOpEmboss,
-  kOpColorHeading,  // 42
-  kOpMixer, kOpCrossFade, kOpClear, kOpClearRGB, kOpCopyBlueToAlfa, kOpClearAlfa, kOpInvertAlfa,
-  kOpInvert, kOpScaleColor, kOpAdjustColor, kOpSinColor, kOpSetTxBase, kOpSetTxAmp, kOpSetTxSpd,
-  kOpSetTxFz, kOpSinAnimP, kOpAbsSinAnimP, kOpCycleAnimP,
-  kTextureOperationCount  // 61: the table's entry count; the terminator "end" stands here
-};
-
-// The operation table: kTextureOperationCount entries followed by the terminator entry "end".
-const TextureOperation* TextureOperations();
-inline const TextureOperation& OperationEntry(int op) { return TextureOperations()[op]; }
-bool IsHeading(int op);
-// The function that runs an operation, or nullptr when this build has none for it.
-TextureOpFn OperationFunction(int op);
-
-// What an operation receives. target is layer `step` (on entry a copy of previous, layer
-// step - 1); both are size*size pixels inside the layer stack.
-struct TextureOpContext {
-  TextureWorkspace& ws;
-  int size;
-  int step;
-  uint32_t* target;
-  const uint32_t* previous;
-  const int32_t* p;      // p[0..6] = p1..p7 after the slider clamps; p[k] = 0 for k >= N
-  const char* text;      // the command's DrwTxt text
-  const char* slotName;  // the current slot's name (LoadTGA)
-};
-
-// Group registries: each operation group binds its keywords to functions.
-struct TextureOpBinding {
-  const char* keyword;
-  TextureOpFn run;
-};
-struct TextureOpBindings {
-  const TextureOpBinding* items;
-  size_t count;
-};
-TextureOpBindings GeneratorBindings();   // texgen/generators.cpp
-TextureOpBindings FilterBindings();      // texgen/filters.cpp
-TextureOpBindings ColourBindings();      // texgen/colour.cpp
-TextureOpBindings AnimationBindings();   // texgen/animation.cpp
-TextureOpBindings SceneCaptureBindings();  // texgen/scene_capture.cpp
-
-struct TextureAnimation {
-  int32_t base[7] = {};
-  int32_t amplitude[7] = {};
-  int32_t speed[7] = {};
-  int32_t phase[7] = {};
-};
 
 // What the texture editor panel shows; the interpreter writes it, the Qt panel displays it.
 struct TexturePanelRow {
@@ -135,8 +47,7 @@ struct TextureHooks {
   void (*previewAndUpload)(void* user, TextureWorkspace& ws) = nullptr;
   // Copy layer uploadLayer into the current slot's texture.
   void (*upload)(void* user, TextureWorkspace& ws) = nullptr;
-  // RenderScene: draw scene p1 through camera slot p2 into the target layer.
-  void (*renderScene)(void* user, TextureOpContext& c) = nullptr;
+  SceneCaptureHook renderScene;  // with its own user pointer
 };
 
 enum class CommandResult {
@@ -167,11 +78,7 @@ struct TextureWorkspace {
   TextureAnimation animation;
   const uint8_t* fontBitmap = nullptr;  // kFontBytes, owned by the workspace (app/editor_state.h)
 
-  // The two large blocks, owned by the workspace; base = block + kBlockBaseOffset.
-  uint8_t* layerBlock = nullptr;
-  size_t layerBlockBytes = 0;
-  uint8_t* scratchBlock = nullptr;
-  size_t scratchBlockBytes = 0;
+  LayerStack stack;  // the two large blocks, handed over by AttachBlocks
 
   double animTime = 0;  // the renderer's animation time, read by the animation commands
   // Folder of the file the slots were last read from (ending in '/'), searched first by LoadTGA;
@@ -187,22 +94,7 @@ struct TextureWorkspace {
   ProgramRunReport lastRun;  // what the last program run did, for messages and the CLI
 };
 
-// ---- layer-stack and scratch addressing ------------------------------------------------------
-// Highest layer number that fits at size S: floor((bytes after base) / (S*S*4)) - 1.
-int MaxLayer(const TextureWorkspace& ws, int size);
-// Layer k (k >= -1) of the given size, or nullptr when any part lies outside the block.
-uint32_t* LayerPixels(const TextureWorkspace& ws, int size, int k);
-uint32_t* LayerBase(const TextureWorkspace& ws);
-// A pixel of the layer stack addressed from the base (negative = before it); 0 outside the block.
-uint32_t StackPixel(const TextureWorkspace& ws, int64_t indexFromBase);
-// Pixels available after, and before, the layer base (block ends bound every access).
-int64_t StackPixelsAfterBase(const TextureWorkspace& ws);
-int64_t StackPixelsBeforeBase(const TextureWorkspace& ws);
-uint32_t* ScratchBase(const TextureWorkspace& ws);
-int64_t ScratchPixelsAfterBase(const TextureWorkspace& ws);
-int64_t ScratchPixelsBeforeBase(const TextureWorkspace& ws);
-uint32_t ScratchPixel(const TextureWorkspace& ws, int64_t indexFromBase);
-
+// ---- the blocks --------------------------------------------------------------------------------
 // Hands the workspace its two large blocks (the layer stack and the scratch buffer).
 void AttachBlocks(TextureWorkspace& ws, uint8_t* layerBlock, size_t layerBytes, uint8_t* scratchBlock,
                   size_t scratchBytes);
@@ -215,6 +107,11 @@ int SizeIndex(int size);
 // Runs one command into layer currentStep with the given raw parameters (p1..p7), clamped to the
 // entry's slider ranges and shown on the panel rows, as the panel would pass them.
 CommandResult RunCommand(TextureWorkspace& ws, int op, const int32_t raw[7]);
+// What an operation runs with as command `step` of the current slot, on the given layers and
+// parameters; RunCommand hands this to the operation, tests and benchmarks call operations with it.
+TextureOpContext OperationContext(TextureWorkspace& ws, int size, int step, uint32_t* target,
+                                  const uint32_t* previous, const int32_t* p, const char* text,
+                                  const char* slotName);
 // Runs the current slot's program; with listing, previews after every command and fills the
 // panel's program list.
 void RunProgram(TextureWorkspace& ws, bool listing);

@@ -30,7 +30,7 @@ void UploadTexture(SlotTextures& textures, const TextureWorkspace& ws) {
   const int size = ws.currentSize;
   // A texture made for another size would be over- or under-filled: skip it, as a failed lock.
   if (t->size != size) return;
-  const uint32_t* layer = LayerPixels(ws, size, ws.uploadLayer);
+  const uint32_t* layer = LayerPixels(ws.stack, size, ws.uploadLayer);
   if (!layer) return;
   LockedRect locked;
   if (!t->LockRect(0, &locked, nullptr, kLockDiscard)) return;

@@ -46,7 +46,7 @@ TEST(StartUp, SetsTheStartValues) {
   EXPECT_EQ(t.currentStep, 1);
   EXPECT_EQ(t.animationOff, 1);
   EXPECT_EQ(t.previewZoom, 64);
-  EXPECT_EQ(t.layerBlock, w.layerStack.data());
+  EXPECT_EQ(t.stack.layers.data, w.layerStack.data());
   EXPECT_EQ(t.fontBitmap, w.fontBitmap);
   EXPECT_EQ(t.slots, app.project->slots);  // the interpreter runs the project's programs
   EXPECT_NE(app.device, nullptr);

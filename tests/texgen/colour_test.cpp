@@ -98,7 +98,7 @@ TEST(Mixer, EveryModeMatchesItsByteFormulaOverNoise) {
         SetFilterLaneLimit(lanes);
         for (int i = 0; i < n; ++i) L[i] = 0x5A000000u | uint32_t(i);
         const int32_t p[7] = {1, 2, wa, wb, mode};
-        TextureOpContext c{*f.ws, 64, 3, L.data(), f.Layer(2), p, "", ""};
+        TextureOpContext c = OperationContext(*f.ws, 64, 3, L.data(), f.Layer(2), p, "", "");
         Mixer(c);
         int wrong = 0;
         for (int i = 0; i < n; ++i) {
@@ -121,7 +121,7 @@ TEST(Mixer, ModesBeyondTheTableLeaveTheLayer) {
   for (int32_t mode : {6, 200, -1}) {
     SCOPED_TRACE(mode);
     const int32_t p[7] = {1, 2, 256, 256, mode};
-    TextureOpContext c{*f.ws, 32, 3, L.data(), f.Layer(2), p, "", ""};
+    TextureOpContext c = OperationContext(*f.ws, 32, 3, L.data(), f.Layer(2), p, "", "");
     Mixer(c);
     EXPECT_EQ(L[100], Px(1, 2, 3, 4));
   }
@@ -199,7 +199,7 @@ TEST(CrossFade, MatchesTheDefinitionOverNoise) {
         SetFilterLaneLimit(lanes);
         std::vector<uint32_t> L = P;
         const int32_t p[7] = {c.p1, mode};
-        TextureOpContext ctx{*f.ws, int(S), 1, L.data(), P.data(), p, "", ""};
+        TextureOpContext ctx = OperationContext(*f.ws, int(S), 1, L.data(), P.data(), p, "", "");
         CrossFade(ctx);
         EXPECT_TRUE(L == want);
       }
@@ -301,16 +301,16 @@ TEST(AdjustColor, HueWeightsBrightnessAndContrast) {
 // Called directly, past the interpreter's clamps, nothing leaves the target layer.
 TEST(ColourSafety, ExtremeParametersStayInsideTheLayers) {
   const int32_t extremes[] = {INT32_MIN, -70000, -1, 600, 70000, INT32_MAX};
-  const TextureOpBindings ops = ColourBindings();
-  for (size_t k = 0; k < ops.count; ++k) {
-    SCOPED_TRACE(ops.items[k].keyword);
+  for (int op = kOpMixer; op <= kOpSinColor; ++op) {
+    SCOPED_TRACE(OperationEntry(op).name);
+    ASSERT_NE(OperationFunction(op), nullptr);
     for (int32_t v : extremes) {
       TextureFixture f(32);
       for (int l : {1, 3}) f.Fill(l, Px(1, 2, 3, 4));
       f.Fill(2, Px(5, 6, 7, 8));
       int32_t p[7] = {v, v, v, v, v, v, v};
-      TextureOpContext c{*f.ws, 32, 2, f.Layer(2), f.Layer(1), p, "", ""};
-      ops.items[k].run(c);
+      TextureOpContext c = OperationContext(*f.ws, 32, 2, f.Layer(2), f.Layer(1), p, "", "");
+      OperationFunction(op)(c);
       EXPECT_EQ(f.Pixel(3, 0, 0), Px(1, 2, 3, 4));
       EXPECT_EQ(f.Pixel(1, 31, 31), Px(1, 2, 3, 4));
     }

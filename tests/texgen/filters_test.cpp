@@ -207,7 +207,7 @@ TEST(Roll, MirrorOutsideTheTableLeavesTheLayer) {
   const std::vector<uint32_t> P = Copy(f, 0);
   std::vector<uint32_t> L = P;
   const int32_t p[7] = {10, 20, 4};
-  TextureOpContext c{*f.ws, 32, 1, L.data(), P.data(), p, "", ""};
+  TextureOpContext c = OperationContext(*f.ws, 32, 1, L.data(), P.data(), p, "", "");
   Roll(c);
   EXPECT_EQ(L, P);
 }
@@ -273,7 +273,7 @@ TEST(Map2dPShift, MatchesTheDefinitionOverANoisyMap) {
     const std::vector<uint32_t> P = Copy(f, 2);
     std::memcpy(f.Layer(3), P.data(), P.size() * 4);
     int32_t p[7] = {1, c.xs, c.xo, c.ys, c.yo};
-    TextureOpContext context{*f.ws, S, 3, f.Layer(3), f.Layer(2), p, "", ""};
+    TextureOpContext context = OperationContext(*f.ws, S, 3, f.Layer(3), f.Layer(2), p, "", "");
     Map2dPShift2(context);
     std::vector<uint32_t> want = P;
     const uint32_t* map = f.Layer(1);
@@ -374,7 +374,7 @@ TEST(Tiling, OneAngleIsTheRolledPictureAndTheModesAlphaRules) {
   // mode 1 then gives the rolled picture, with row 0 and column 0 empty (strictly inside only).
   std::vector<uint32_t> P = Copy(f, 0), L = P;
   const int32_t p[7] = {255, 127, 1000, 1};
-  TextureOpContext c{*f.ws, 64, 1, L.data(), P.data(), p, "", ""};
+  TextureOpContext c = OperationContext(*f.ws, 64, 1, L.data(), P.data(), p, "", "");
   Tiling(c);
   for (int y : {0, 1, 40})
     for (int x : {0, 1, 63}) {
@@ -539,9 +539,11 @@ TEST(Neighbourhood, FlatPicturesAndBorders) {
 // layers around the target carry a pattern that must survive.
 TEST(FilterSafety, ExtremeParametersStayInsideTheLayers) {
   const int32_t extremes[] = {INT32_MIN, -70000, -1, 256, 70000, INT32_MAX};
-  const TextureOpBindings ops = FilterBindings();
-  for (size_t k = 0; k < ops.count; ++k) {
-    SCOPED_TRACE(ops.items[k].keyword);
+  for (int op = kOpSinDistort; op <= kOpEmboss; ++op) {
+    if (IsHeading(op)) continue;
+    const std::string keyword = OperationEntry(op).name;
+    SCOPED_TRACE(keyword);
+    ASSERT_NE(OperationFunction(op), nullptr);
     for (int32_t v : extremes) {
       TextureFixture f(32);
       FillNoise(f, 0, 21);
@@ -551,10 +553,10 @@ TEST(FilterSafety, ExtremeParametersStayInsideTheLayers) {
       std::memcpy(f.Layer(2), f.Layer(1), 32 * 32 * 4);
       const std::vector<uint32_t> before = Copy(f, 3), below = Copy(f, 1);
       int32_t p[7] = {v, v, v, v, v, v, v};
-      if (std::string(ops.items[k].keyword).rfind("Map2d", 0) == 0) p[0] = 1;  // a layer number
-      if (std::string(ops.items[k].keyword).find("Blur") != std::string::npos && v > 300) p[0] = 300;
-      TextureOpContext c{*f.ws, 32, 2, f.Layer(2), f.Layer(1), p, "", ""};
-      ops.items[k].run(c);
+      if (keyword.rfind("Map2d", 0) == 0) p[0] = 1;  // a layer number
+      if (keyword.find("Blur") != std::string::npos && v > 300) p[0] = 300;
+      TextureOpContext c = OperationContext(*f.ws, 32, 2, f.Layer(2), f.Layer(1), p, "", "");
+      OperationFunction(op)(c);
       EXPECT_EQ(Copy(f, 3), before);
       EXPECT_EQ(Copy(f, 1), below);
     }

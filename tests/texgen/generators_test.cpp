@@ -285,7 +285,7 @@ TEST(Clouds, DetailBeyondTheSliderCalledDirectlyReadsNothingPastTheTable) {
   TextureFixture f(32);
   f.Fill(1, kAlpha | 0xFFFFFF);
   const int32_t p[7] = {40, 7, 1 << 30};
-  TextureOpContext c{*f.ws, 32, 1, f.Layer(1), f.Layer(0), p, "", ""};
+  TextureOpContext c = OperationContext(*f.ws, 32, 1, f.Layer(1), f.Layer(0), p, "", "");
   Clouds(c);
   EXPECT_EQ(CountRgb(f, 1, 0), 32 * 32);
   EXPECT_TRUE(AlphaKept(f, 1));
@@ -308,7 +308,7 @@ TEST(LGradient, AValueAbove255SpillsIntoTheNextByteButNotIntoAlpha) {
   TextureFixture f(32);
   f.Fill(1, kAlpha);
   const int32_t p[7] = {300, 0, 256, 300, 0, 256};  // red 300, green 0, blue 256 on every row
-  TextureOpContext c{*f.ws, 32, 1, f.Layer(1), f.Layer(0), p, "", ""};
+  TextureOpContext c = OperationContext(*f.ws, 32, 1, f.Layer(1), f.Layer(0), p, "", "");
   LGradient(c);
   // blue 256 sets green's low bit; red 300 = 0x12C: 0x2C with its bit 8 lost above red.
   EXPECT_EQ(f.Pixel(1, 0, 0), kAlpha | (0x2Cu << 16) | (0x01u << 8) | 0x00u);

@@ -4,6 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "texgen/animation.h"
+#include "texgen/colour.h"
+#include "texgen/filters.h"
+#include "texgen/generators.h"
+#include "texgen/scene_capture.h"
 #include "texture_fixture.h"
 
 namespace terra {
@@ -38,7 +43,7 @@ struct InterpreterTest : ::testing::Test {
   Counters counters;
   void SetUp() override {
     f.ws->hooks.user = &counters;
-    f.ws->hooks.renderScene = PaintScene;
+    f.ws->hooks.renderScene = {&counters, PaintScene};
     f.ws->hooks.previewAndUpload = CountPreview;
     f.ws->hooks.upload = CountUpload;
   }
@@ -78,6 +83,38 @@ TEST(OperationTable, KeywordsHeadingsAndTerminatorStandWhereTheNumbersSay) {
   EXPECT_EQ(headings, 4);
 }
 
+// Each entry carries its own function: the headings and the terminator none, every operation the
+// one of its keyword (a row bound to its neighbour's function would run the wrong operation).
+TEST(OperationTable, EveryOperationRunsItsOwnFunction) {
+  struct Case {
+    int op;
+    TextureOpFn run;
+  };
+  const Case cases[] = {{kOpGeneratorsHeading, nullptr}, {kOpCells, Cells},
+                        {kOpRenderScene, RenderScene},    {kOpLoadTGA, LoadTGA},
+                        {kOpEmpty, Empty},                {kOpGeometryHeading, nullptr},
+                        {kOpSinDistort, SinDistort},      {kOpMap2dPShift2, Map2dPShift2},
+                        {kOpFiltersHeading, nullptr},     {kOpBlur, Blur},
+                        {kOpSharpen, Sharpen},            {kOpEmboss, Emboss},
+                        {kOpColorHeading, nullptr},       {kOpMixer, Mixer},
+                        {kOpSinColor, SinColor},          {kOpSetTxBase, SetTxBase},
+                        {kOpCycleAnimP, CycleAnimP},      {-1, nullptr},
+                        {kTextureOperationCount, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    EXPECT_EQ(OperationFunction(c.op), c.run);
+  }
+  EXPECT_EQ(OperationEntry(kTextureOperationCount).run, nullptr);  // "end"
+  int bound = 0;
+  for (int op = 0; op < kTextureOperationCount; ++op) {
+    SCOPED_TRACE(OperationEntry(op).name);
+    EXPECT_EQ(OperationFunction(op), OperationEntry(op).run);
+    EXPECT_EQ(OperationFunction(op) != nullptr, !IsHeading(op));
+    bound += OperationFunction(op) != nullptr;
+  }
+  EXPECT_EQ(bound, 57);
+}
+
 TEST(Addressing, CapacityPerSize) {
   TextureFixture f;
   struct Case {
@@ -86,14 +123,15 @@ TEST(Addressing, CapacityPerSize) {
   const Case cases[] = {{32, 23389}, {256, 364}, {512, 90}, {1024, 21}, {2048, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
-    EXPECT_EQ(MaxLayer(*f.ws, c.size), c.maxLayer);
-    EXPECT_NE(LayerPixels(*f.ws, c.size, c.maxLayer), nullptr);
+    EXPECT_EQ(MaxLayer(f.ws->stack, c.size), c.maxLayer);
+    EXPECT_NE(LayerPixels(f.ws->stack, c.size, c.maxLayer), nullptr);
   }
   // Layer -1 lies in the 4 MiB before the base; at 2048 it would start outside the block.
-  EXPECT_EQ(LayerPixels(*f.ws, 1024, -1), reinterpret_cast<uint32_t*>(f.layers.data()));
-  EXPECT_EQ(LayerPixels(*f.ws, 2048, -1), nullptr);
-  EXPECT_EQ(StackPixel(*f.ws, -StackPixelsBeforeBase(*f.ws) - 1), 0u);
-  EXPECT_EQ(StackPixel(*f.ws, StackPixelsAfterBase(*f.ws)), 0u);
+  EXPECT_EQ(LayerPixels(f.ws->stack, 1024, -1), reinterpret_cast<uint32_t*>(f.layers.data()));
+  EXPECT_EQ(LayerPixels(f.ws->stack, 2048, -1), nullptr);
+  const PixelBlock& layers = f.ws->stack.layers;
+  EXPECT_EQ(BlockPixel(layers, -PixelsBeforeBase(layers) - 1), 0u);
+  EXPECT_EQ(BlockPixel(layers, PixelsAfterBase(layers)), 0u);
 }
 
 TEST_F(InterpreterTest, EmptyProgramRunsNothing) {
@@ -140,13 +178,13 @@ TEST_F(InterpreterTest, HeadingsAndNumbersOutsideTheTableLeaveTheCopy) {
 }
 
 TEST_F(InterpreterTest, RenderSceneWithoutARendererIsUnavailableAndReported) {
-  f.ws->hooks.renderScene = nullptr;
+  f.ws->hooks.renderScene = {};
   f.Add(kOpRenderScene, {0, 0});
   RunProgram(*f.ws, false);
   EXPECT_EQ(f.ws->lastRun.unavailable, 1);
   EXPECT_EQ(f.ws->lastRun.firstUnavailable, kOpRenderScene);
   // Scene numbers from 128 on keep the previous layer, renderer or not.
-  f.ws->hooks.renderScene = PaintScene;
+  f.ws->hooks.renderScene = {&counters, PaintScene};
   f.Fill(0, 0xAB);
   EXPECT_EQ(f.Run(kOpRenderScene, {128, 0}), CommandResult::Ran);
   EXPECT_EQ(f.Pixel(1, 0, 0), 0xABu);

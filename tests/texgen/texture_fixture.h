@@ -39,7 +39,7 @@ struct TextureFixture {
     ws->slots[ws->currentSlot].size = size;
   }
   int S() const { return ws->currentSize; }
-  uint32_t* Layer(int k) { return LayerPixels(*ws, ws->currentSize, k); }
+  uint32_t* Layer(int k) { return LayerPixels(ws->stack, ws->currentSize, k); }
   uint32_t& Pixel(int k, int x, int y) { return Layer(k)[x + y * S()]; }
   void Fill(int k, uint32_t value) {
     uint32_t* l = Layer(k);
