@@ -112,7 +112,7 @@ std::optional<ReadError> LoadTextureText(Application& app, std::string_view text
   ShowDiagnostics(r.warnings, ui);
   if (!r.ok) return ReadError{name + ": " + r.error};
   ws.animationOff = 1;
-  ws.panel.listingCount = 0;
+  if (ws.panel) ws.panel->listingCount = 0;
   ws.sourceFolder = FolderOf(name);
   AdoptReadSlot(ws);
   return std::nullopt;

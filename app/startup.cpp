@@ -35,6 +35,7 @@ bool StartUp(Application& app, Ui& ui, const StartOptions& options) {
 
   TextureWorkspace& t = *app.textures;
   t.slots = app.project->slots;
+  t.panel = app.texturePanel.get();
   AttachBlocks(t, w.layerStack.data(), w.layerStack.size(), w.scratchBuffer.data(),
                w.scratchBuffer.size());
   t.fontBitmap = w.fontBitmap;

@@ -32,6 +32,7 @@ struct Application {
   EditorState editor;
   Workspace workspace;
   std::unique_ptr<TextureWorkspace> textures = std::make_unique<TextureWorkspace>();
+  std::unique_ptr<TexturePanel> texturePanel = std::make_unique<TexturePanel>();
   DevicePtr device;
   // Declared after the device: the textures are released before it.
   std::unique_ptr<SlotTextures> slotTextures = std::make_unique<SlotTextures>();

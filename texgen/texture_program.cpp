@@ -49,10 +49,15 @@ void MakeSlotCurrent(TextureWorkspace& ws, int slot) {
 }
 
 void ShowSlotSizeAndType(TextureWorkspace& ws) {
+  if (!ws.panel) return;
   const TextureSlot& s = ws.slots[ws.currentSlot];
   const int si = SizeIndex(s.size);
-  if (si >= 0 && si < 6) ws.panel.sizeSelection = si;
-  ws.panel.typeSelection = s.type;
+  if (si >= 0 && si < 6) ws.panel->sizeSelection = si;
+  ws.panel->typeSelection = s.type;
+}
+
+void ShowSlotName(TextureWorkspace& ws) {
+  if (ws.panel) std::snprintf(ws.panel->name, sizeof ws.panel->name, "%s", ws.slots[ws.currentSlot].name);
 }
 
 // ---- panel rows --------------------------------------------------------------------------------
@@ -60,10 +65,11 @@ void ShowSlotSizeAndType(TextureWorkspace& ws) {
 namespace {
 
 void ShowRows(TextureWorkspace& ws, int op, const int32_t* values) {
+  if (!ws.panel) return;
   const TextureOperation& e = OperationEntry(op);
-  std::snprintf(ws.panel.function, sizeof ws.panel.function, "%s", e.name);
+  std::snprintf(ws.panel->function, sizeof ws.panel->function, "%s", e.name);
   for (int k = 0; k < e.parameterCount; ++k) {
-    TexturePanelRow& row = ws.panel.rows[k];
+    TexturePanelRow& row = ws.panel->rows[k];
     // The slider holds only what its range allows; the number box shows the same value.
     row.value = std::clamp(values[k], e.minimum[k], e.maximum[k]);
     row.label = e.labels[k] ? e.labels[k] : "";
@@ -102,10 +108,12 @@ CommandResult RunCommand(TextureWorkspace& ws, int op, const int32_t raw[7]) {
     p[0] = std::min(std::max(p[0], 1), lastEarlier);
     p[1] = std::min(std::max(p[1], 1), lastEarlier);
   }
-  for (int k = 0; k < e.parameterCount; ++k) {
-    ws.panel.rows[k].value = p[k];
-    ws.panel.rows[k].label = e.labels[k] ? e.labels[k] : "";
-    ws.panel.rows[k].visible = true;
+  if (TexturePanel* panel = ws.panel) {
+    for (int k = 0; k < e.parameterCount; ++k) {
+      panel->rows[k].value = p[k];
+      panel->rows[k].label = e.labels[k] ? e.labels[k] : "";
+      panel->rows[k].visible = true;
+    }
   }
 
   // A command runs only where its layer and the copy after it lie inside the layer stack.
@@ -155,7 +163,9 @@ void RunProgram(TextureWorkspace& ws, bool listing) {
   const int S = ws.currentSize;
   ProgramRunReport report;
   ws.currentStep = 1;
-  if (listing) ws.panel.listingCount = 0;
+  // The listing goes to the panel; without one a listing run only previews.
+  TexturePanel* const panel = listing ? ws.panel : nullptr;
+  if (panel) panel->listingCount = 0;
 
   const int64_t layerBytes = static_cast<int64_t>(S) * S * 4;
   if (uint32_t* l0 = LayerPixels(ws.stack, S, 0)) std::memset(l0, 0, layerBytes);
@@ -165,7 +175,7 @@ void RunProgram(TextureWorkspace& ws, bool listing) {
   for (int i = 1; i < E; ++i) {
     const int n = slot.program[i].operation;
     ShowCommandParameters(ws, n);
-    if (listing) ws.panel.operationSelection = n;
+    if (panel) panel->operationSelection = n;
     int32_t raw[7];
     for (int k = 0; k < 7; ++k) raw[k] = slot.program[i].p[k];
     const CommandResult r = RunCommand(ws, n, raw);
@@ -189,9 +199,9 @@ void RunProgram(TextureWorkspace& ws, bool listing) {
     ws.uploadLayer = i;
     if (listing && ws.hooks.previewAndUpload) ws.hooks.previewAndUpload(ws.hooks.user, ws);
     std::memcpy(next, layer, layerBytes);
-    if (listing && ws.panel.listingCount < kMaxTextureCommands) {
+    if (panel && panel->listingCount < kMaxTextureCommands) {
       const char* keyword = (n >= 0 && n < kTextureOperationCount) ? OperationEntry(n).name : "?";
-      std::snprintf(ws.panel.listing[ws.panel.listingCount++], sizeof ws.panel.listing[0], "%d%s", i,
+      std::snprintf(panel->listing[panel->listingCount++], sizeof panel->listing[0], "%d%s", i,
                     keyword);
     }
     ws.currentStep = i + 1;
@@ -200,14 +210,14 @@ void RunProgram(TextureWorkspace& ws, bool listing) {
   if (lastRun >= 0) ws.uploadLayer = lastRun;
   ws.lastRun = report;
   if (listing) {
-    ws.panel.operationSelection = 0;
+    if (panel) panel->operationSelection = 0;
     ShowOperationDefaults(ws, 0);
   }
 }
 
 void RunTexture(TextureWorkspace& ws) {
   if (ws.animationOff == 0) return;
-  std::snprintf(ws.panel.name, sizeof ws.panel.name, "%s", ws.slots[ws.currentSlot].name);
+  ShowSlotName(ws);
   RunProgram(ws, true);
 }
 
@@ -215,10 +225,10 @@ void SelectTexture(TextureWorkspace& ws, int slot) {
   if (slot < 0 || slot >= kTextureSlotCount) return;
   StoreCurrentSlot(ws);
   MakeSlotCurrent(ws, slot);
-  std::snprintf(ws.panel.name, sizeof ws.panel.name, "%s", ws.slots[slot].name);
+  ShowSlotName(ws);
   ShowSlotSizeAndType(ws);
   RunProgram(ws, true);
-  ws.panel.slotNumber = slot;
+  if (ws.panel) ws.panel->slotNumber = slot;
   ws.uploadLayer = ws.currentStep;
 }
 
@@ -237,8 +247,8 @@ void RebuildAllSlots(TextureWorkspace& ws) {
     MakeSlotCurrent(ws, s);
     RegenerateTexture(ws);
   }
-  ws.panel.slotNumber = ws.currentSlot;
-  std::snprintf(ws.panel.name, sizeof ws.panel.name, "%s", ws.slots[ws.currentSlot].name);
+  if (ws.panel) ws.panel->slotNumber = ws.currentSlot;
+  ShowSlotName(ws);
   ShowSlotSizeAndType(ws);
 }
 

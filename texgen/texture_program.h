@@ -25,6 +25,7 @@ struct TexturePanelRow {
   bool visible = false;
 };
 struct TexturePanel {
+  int32_t previewZoom = 64;  // zoom of the texture view's preview
   char function[32] = {};  // control 1052: keyword of the operation on the rows
   TexturePanelRow rows[7];
   int32_t operationSelection = 0;  // list 1039
@@ -71,12 +72,11 @@ struct TextureWorkspace {
   TextureSlot* slots = nullptr;
   int32_t currentSlot = 0;
   int32_t currentSize = 32;
-  int32_t previewZoom = 64;
   int32_t currentStep = 1;
   int32_t uploadLayer = 0;
   int32_t animationOff = 1;
   TextureAnimation animation;
-  const uint8_t* fontBitmap = nullptr;  // kFontBytes, owned by the workspace (app/editor_state.h)
+  const uint8_t* fontBitmap = nullptr;  // kFontBytes, the session's (app/session.h)
 
   LayerStack stack;  // the two large blocks, handed over by AttachBlocks
 
@@ -89,7 +89,9 @@ struct TextureWorkspace {
   // such problem is kept here (until a front end clears it) so that it can be shown once.
   std::string loadTgaWarning;
 
-  TexturePanel panel;
+  // The texture editor panel's view state that runs fill in (rows, listing, selections), when
+  // there is a panel; headless runs have none.
+  TexturePanel* panel = nullptr;
   TextureHooks hooks;
   ProgramRunReport lastRun;  // what the last program run did, for messages and the CLI
 };
@@ -129,6 +131,8 @@ void ShowCommandParameters(TextureWorkspace& ws, int op);
 void StoreCurrentSlot(TextureWorkspace& ws);
 // Makes a slot current without running it: its size and command end become the working copies.
 void MakeSlotCurrent(TextureWorkspace& ws, int slot);
+// The panel's name box shows the current slot's name.
+void ShowSlotName(TextureWorkspace& ws);
 // The panel's size list shows the current slot's size (among its first six entries, 32..1024;
 // for 2048 the selection stays as it is) and its type list the slot's type.
 void ShowSlotSizeAndType(TextureWorkspace& ws);

@@ -45,7 +45,7 @@ TEST(StartUp, SetsTheStartValues) {
   EXPECT_EQ(t.currentSlot, 0);
   EXPECT_EQ(t.currentStep, 1);
   EXPECT_EQ(t.animationOff, 1);
-  EXPECT_EQ(t.previewZoom, 64);
+  EXPECT_EQ(app.texturePanel->previewZoom, 64);
   EXPECT_EQ(t.stack.layers.data, w.layerStack.data());
   EXPECT_EQ(t.fontBitmap, w.fontBitmap);
   EXPECT_EQ(t.slots, app.project->slots);  // the interpreter runs the project's programs

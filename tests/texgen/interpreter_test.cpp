@@ -205,7 +205,7 @@ TEST(Capacity, ProgramsBeyondTheLayerStackStopRunning) {
     EXPECT_EQ(f.ws->lastRun.doesNotFit, c.notFitting);
     EXPECT_EQ(f.ws->currentStep, c.commands + 1);
     EXPECT_EQ(f.ws->uploadLayer, c.ran);  // the texture is the last layer that fitted
-    EXPECT_EQ(f.ws->panel.listingCount, c.ran);
+    EXPECT_EQ(f.ws->panel->listingCount, c.ran);
   }
 }
 
@@ -239,8 +239,8 @@ TEST_F(InterpreterTest, ParametersAreClampedToTheSlidersAndEarlierLayers) {
     f.ws->currentStep = c.step;
     RunCommand(*f.ws, c.op, c.in);
     for (int k = 0; k < OperationEntry(c.op).parameterCount; ++k) {
-      EXPECT_EQ(f.ws->panel.rows[k].value, c.shown[k]) << "p" << k + 1;
-      EXPECT_TRUE(f.ws->panel.rows[k].visible);
+      EXPECT_EQ(f.ws->panel->rows[k].value, c.shown[k]) << "p" << k + 1;
+      EXPECT_TRUE(f.ws->panel->rows[k].visible);
     }
   }
 }
@@ -263,15 +263,15 @@ TEST_F(InterpreterTest, SelectTextureListsLastCommandFirstAndPreviewsEveryComman
   EXPECT_EQ(f.ws->currentSize, 32);
   EXPECT_EQ(f.ws->currentStep, 5);
   EXPECT_EQ(f.ws->uploadLayer, 5);
-  EXPECT_EQ(f.ws->panel.slotNumber, 3);
-  EXPECT_EQ(f.ws->panel.sizeSelection, 0);
+  EXPECT_EQ(f.ws->panel->slotNumber, 3);
+  EXPECT_EQ(f.ws->panel->sizeSelection, 0);
   EXPECT_EQ(counters.previews, 4);
   EXPECT_EQ(counters.lastUploadLayer, 4);
-  ASSERT_EQ(f.ws->panel.listingCount, 4);
-  EXPECT_STREQ(f.ws->panel.ListingLineFromTop(0), "4Empty");
-  EXPECT_STREQ(f.ws->panel.ListingLineFromTop(1), "3Invert");
-  EXPECT_STREQ(f.ws->panel.ListingLineFromTop(3), "1RenderScene");
-  EXPECT_EQ(f.ws->panel.operationSelection, 0);
+  ASSERT_EQ(f.ws->panel->listingCount, 4);
+  EXPECT_STREQ(f.ws->panel->ListingLineFromTop(0), "4Empty");
+  EXPECT_STREQ(f.ws->panel->ListingLineFromTop(1), "3Invert");
+  EXPECT_STREQ(f.ws->panel->ListingLineFromTop(3), "1RenderScene");
+  EXPECT_EQ(f.ws->panel->operationSelection, 0);
 }
 
 TEST(Animation, CommandsRewriteTheirTargetOnlyWhileAnimationIsOn) {

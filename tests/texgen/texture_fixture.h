@@ -21,9 +21,11 @@ struct TextureFixture {
   std::array<uint8_t, kFontBytes> font{};
   std::unique_ptr<Project> project = NewProject();  // the programs the workspace runs
   std::unique_ptr<TextureWorkspace> ws = std::make_unique<TextureWorkspace>();
+  TexturePanel panel;  // what the runs show
 
   explicit TextureFixture(int size = 256) {
     ws->slots = project->slots;
+    ws->panel = &panel;
     AttachBlocks(*ws, layers.data(), layers.size(), scratch.data(), scratch.size());
     if (FILE* f = std::fopen(BinaryPath("bin/micra.wbmp").c_str(), "rb")) {
       std::fread(font.data(), 1, font.size(), f);
