@@ -29,6 +29,24 @@ bool ParseOptions(const Args& args, const std::vector<std::string>& valueNames,
                   const std::vector<std::string>& flagNames, Options& out, std::string& error);
 // Parses a whole decimal integer within [lo, hi]; false when it is not one.
 bool ParseInt(const std::string& text, long lo, long hi, long& value);
+
+// What every subcommand's arguments share: options with values, switches, a fixed number of
+// inputs, and for most a required output.
+struct CommandLine {
+  const char* command;                // "texture"
+  std::vector<std::string> values;    // options taking a value, besides -o
+  std::vector<std::string> flags;     // switches
+  size_t inputs = 1;                  // positional arguments
+  const char* inputsHint = "";        // "name one pack (pack.tsc)"
+  const char* output = nullptr;       // "out.png": -o is required; nullptr: the command has no -o
+};
+// Parses args by spec into o (with out set to the -o value when the command has one). On a
+// mistake prints the message and returns false; the command then exits with 1.
+bool ParseCommandLine(const Args& args, const CommandLine& spec, Options& o, const std::string** out);
+// An optional whole-number option within [lo, hi]: value keeps its default when the option is
+// absent; false (with the message printed) when it is present but not such a number.
+bool RangeOption(const Options& o, const CommandLine& spec, const std::string& name, long lo, long hi,
+                 long& value);
 int Fail(const std::string& message);
 
 }  // namespace terra::cli

@@ -8,12 +8,11 @@
 namespace terra::cli {
 
 int ExportCommand(const Args& args) {
+  const CommandLine spec{"export", {}, {}, 1, "name one pack (pack.tsc)", "out.h"};
   Options o;
+  const std::string* out = nullptr;
+  if (!ParseCommandLine(args, spec, o, &out)) return 1;
   std::string error;
-  if (!ParseOptions(args, {"-o"}, {}, o, error)) return Fail(error);
-  if (o.positional.size() != 1) return Fail("export: name one pack (pack.tsc)");
-  const std::string* out = o.Get("-o");
-  if (!out) return Fail("export: -o out.h is required");
   LoadedProject lp;
   error = lp.Load(o.positional[0]);
   if (!error.empty()) return Fail(error);

@@ -8,12 +8,11 @@
 namespace terra::cli {
 
 int MergeCommand(const Args& args) {
+  const CommandLine spec{"merge", {}, {}, 2, "name two packs (a.tsc b.tsc)", "out.tsc"};
   Options o;
+  const std::string* out = nullptr;
+  if (!ParseCommandLine(args, spec, o, &out)) return 1;
   std::string error;
-  if (!ParseOptions(args, {"-o"}, {}, o, error)) return Fail(error);
-  if (o.positional.size() != 2) return Fail("merge: name two packs (a.tsc b.tsc)");
-  const std::string* out = o.Get("-o");
-  if (!out) return Fail("merge: -o out.tsc is required");
   LoadedProject lp;
   error = lp.Load(o.positional[0]);
   if (!error.empty()) return Fail(error);

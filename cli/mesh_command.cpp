@@ -40,12 +40,12 @@ void Displacement(const void* user, int material, int32_t* slot, int32_t* depth)
 }  // namespace
 
 int MeshCommand(const Args& args) {
+  const CommandLine spec{"mesh", {"--scene", "--object"}, {}, 1,
+                         "name one pack (pack.tsc) or scene layer (scene.tsl)", "out.obj"};
   Options o;
+  const std::string* out = nullptr;
+  if (!ParseCommandLine(args, spec, o, &out)) return 1;
   std::string error;
-  if (!ParseOptions(args, {"-o", "--scene", "--object"}, {}, o, error)) return Fail(error);
-  if (o.positional.size() != 1) return Fail("mesh: name one pack (pack.tsc) or scene layer (scene.tsl)");
-  const std::string* out = o.Get("-o");
-  if (!out) return Fail("mesh: -o out.obj is required");
   const std::string& input = o.positional[0];
 
   LoadedProject lp;
@@ -60,10 +60,7 @@ int MeshCommand(const Args& args) {
   }
 
   long scene = 0;
-  if (const std::string* s = o.Get("--scene")) {
-    if (!ParseInt(*s, 0, e.sceneCount - 1, scene))
-      return Fail("mesh: --scene must be 0.." + std::to_string(e.sceneCount - 1));
-  }
+  if (!RangeOption(o, spec, "--scene", 0, e.sceneCount - 1, scene)) return 1;
   const int count = e.objectCount[scene];
   long only = -1;
   if (const std::string* s = o.Get("--object")) {

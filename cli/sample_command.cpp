@@ -34,15 +34,14 @@ void WarnAboutRun(const SampleRunReport& r) {
 }  // namespace
 
 int SampleCommand(const Args& args) {
+  const CommandLine spec{"sample", {"--slot", "--log"}, {}, 1,
+                         "name one sample file (file.tsm or file.tsp)", "out.wav"};
   Options o;
+  const std::string* out = nullptr;
+  if (!ParseCommandLine(args, spec, o, &out)) return 1;
   std::string error;
-  if (!ParseOptions(args, {"-o", "--slot", "--log"}, {}, o, error)) return Fail(error);
-  if (o.positional.size() != 1) return Fail("sample: name one sample file (file.tsm or file.tsp)");
-  const std::string* out = o.Get("-o");
-  if (!out) return Fail("sample: -o out.wav is required");
   long slot = 0;
-  if (const std::string* s = o.Get("--slot"); s && !ParseInt(*s, 0, kSampleSlotCount - 1, slot))
-    return Fail("sample: --slot must be 0.." + std::to_string(kSampleSlotCount - 1));
+  if (!RangeOption(o, spec, "--slot", 0, kSampleSlotCount - 1, slot)) return 1;
   const std::string& input = o.positional[0];
 
   std::unique_ptr<SampleWorkspace> ws = CreateSampleWorkspace();

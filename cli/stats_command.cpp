@@ -8,10 +8,10 @@
 namespace terra::cli {
 
 int StatsCommand(const Args& args) {
+  const CommandLine spec{"stats", {}, {}, 1, "name one pack (pack.tsc)", nullptr};
   Options o;
+  if (!ParseCommandLine(args, spec, o, nullptr)) return 1;
   std::string error;
-  if (!ParseOptions(args, {}, {}, o, error)) return Fail(error);
-  if (o.positional.size() != 1) return Fail("stats: name one pack (pack.tsc)");
   LoadedProject lp;
   error = lp.Load(o.positional[0]);
   if (!error.empty()) return Fail(error);

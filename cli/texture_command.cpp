@@ -35,23 +35,21 @@ void WarnAboutRun(const ProgramRunReport& r) {
 }  // namespace
 
 int TextureCommand(const Args& args) {
+  const CommandLine spec{"texture", {"--layer", "--slot"}, {"--alpha"}, 1,
+                         "name one texture file (file.ttx) or pack (pack.tsc)", "out.png"};
   Options o;
+  const std::string* out = nullptr;
+  if (!ParseCommandLine(args, spec, o, &out)) return 1;
   std::string error;
-  if (!ParseOptions(args, {"-o", "--layer", "--slot"}, {"--alpha"}, o, error)) return Fail(error);
-  if (o.positional.size() != 1) return Fail("texture: name one texture file (file.ttx) or pack (pack.tsc)");
-  const std::string* out = o.Get("-o");
-  if (!out) return Fail("texture: -o out.png is required");
   const std::string& input = o.positional[0];
 
   LoadedProject lp;
   TextureWorkspace& ws = *lp.app.textures;
 
   // A pack: its programs are all run as loading does, then the slot asked for is selected.
-  const std::string* slotArg = o.Get("--slot");
-  if (slotArg || input.find(".tsc") != std::string::npos) {
+  if (o.Get("--slot") || input.find(".tsc") != std::string::npos) {
     long slot = -1;
-    if (slotArg && !ParseInt(*slotArg, 0, kTextureSlotCount - 1, slot))
-      return Fail("texture: --slot must be 0.." + std::to_string(kTextureSlotCount - 1));
+    if (!RangeOption(o, spec, "--slot", 0, kTextureSlotCount - 1, slot)) return 1;
     error = lp.Load(input);
     if (!error.empty()) return Fail(error);
     if (slot >= 0) SelectTexture(ws, static_cast<int>(slot));
@@ -70,18 +68,13 @@ int TextureCommand(const Args& args) {
   if (!ws.loadTgaWarning.empty())
     std::fprintf(stderr, "terramolder-cli: warning: %s\n", ws.loadTgaWarning.c_str());
 
-  int layer = ws.uploadLayer;
-  if (const std::string* l = o.Get("--layer")) {
-    long v = 0;
-    if (!ParseInt(*l, 0, ws.currentStep, v))
-      return Fail("texture: --layer must be 0.." + std::to_string(ws.currentStep));
-    layer = static_cast<int>(v);
-  }
-  const uint32_t* pixels = LayerPixels(ws.stack, ws.currentSize, layer);
+  long layer = ws.uploadLayer;
+  if (!RangeOption(o, spec, "--layer", 0, ws.currentStep, layer)) return 1;
+  const uint32_t* pixels = LayerPixels(ws.stack, ws.currentSize, static_cast<int>(layer));
   if (!pixels) return Fail("texture: layer " + std::to_string(layer) + " lies outside the layer stack");
   error = WriteLayerPng(*out, pixels, ws.currentSize, o.Has("--alpha"));
   if (!error.empty()) return Fail(error);
-  std::printf("%s: %dx%d, %d command(s), layer %d -> %s\n", input.c_str(), ws.currentSize,
+  std::printf("%s: %dx%d, %d command(s), layer %ld -> %s\n", input.c_str(), ws.currentSize,
               ws.currentSize, ws.currentStep - 1, layer, out->c_str());
   return 0;
 }

@@ -297,6 +297,10 @@ void ComputeNormals(MeshBuilder& b, int normalMode) {
       double n3 = d1[0] * d2[1] - d1[1] * d2[0];
       const double len = std::sqrt(n1 * n1 + n2 * n2 + n3 * n3);
       if (len != 0) {
+        // The mode's sign, with m = normalMode - 1: modes 0..2 ("nrml: -1", "nrml: 0", "nrml: 1")
+        // scale by -m, so 0 keeps the cross product's direction (which faces against the label),
+        // 1 makes every normal zero and 2 turns it; mode 4 ("nrml: 1*") turns it too, and modes
+        // 3 and 5 ("nrml: -1*", "nrml:unv") keep it.
         double s = 1 / len;
         if (m < 2) s = s * -m;
         if (m == 3) s = -s;

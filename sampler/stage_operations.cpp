@@ -97,6 +97,8 @@ void SinPack(int16_t* cur, int L) {
   const double k = kStepAngle;
   for (int i = 0; i < L; ++i) {
     const int64_t n = i;
+    // 0.0032040816326530616 is 22.5 Hz, the double nearest 22.5 * kStepAngle: a literal because
+    // i * 22.5 is not an integer product as the other terms' are (those stay exact).
     const double v = (std::sin(i * 0.0032040816326530616) + std::sin(static_cast<double>(220 * n) * k) +
                       std::sin(static_cast<double>(110 * n) * k) + std::sin(static_cast<double>(55 * n) * k)) *
                          6096 +
@@ -291,6 +293,8 @@ void CompressWith(const int16_t* src, int16_t* cur, int L, int32_t strength) {
   const double e = strength / 255.0;
   for (int i = 0; i < L; ++i) {
     const double d = src[i];
+    // 32678, not 32768, as the sounds were made: u reaches a little over 1 near silence (a gain
+    // slightly above 4); changing it would change every compressed sound.
     const double u = (32768 - std::fabs(d)) / 32678;
     cur[i] = Saturate16(d * (e + (1 - e) * 4 * (kSquared ? u * u : u)));
   }
