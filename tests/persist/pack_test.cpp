@@ -206,14 +206,55 @@ TEST(Pack, MalformedPacksAreRefusedAndChangeNothing) {
     ProjectFixture g;
     test::BuildDemoProject(g);
     Application& q = g.View();
+    g.editor.currentScene = 2;
     const std::string before = PackText(q);
+    const auto project = std::make_unique<Project>(g.project);
     HeadlessUi ui;
     const auto refused = ReadPackText(c.text, "bad.tsc", true, q, ui);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->message.rfind("bad.tsc: ", 0), 0u) << refused->message;
     EXPECT_NE(refused->message.find(c.mention), std::string::npos) << refused->message;
     EXPECT_EQ(PackText(q), before);
+    EXPECT_TRUE(g.project == *project);
+    EXPECT_EQ(g.editor.currentScene, 2);  // nor is the session touched
   }
+}
+
+// A file stores clone masters only: the generated copies of the current scene go out blanked, and
+// the project keeps them as the expansion made them.
+TEST(Pack, SavingBlanksGeneratedClonesInTheTextNotInTheProject) {
+  ProjectFixture f;
+  test::BuildDemoProject(f);
+  ObjectRecord& copy = f.scenes->objects[0][4];  // the first copy of the cylinder master 3
+  copy = f.scenes->objects[0][3];
+  copy.x = 1000;
+  f.AddModifier(0, 3, kModTwistX, {0, 0, 0, 64, 16});  // the master's stack: one modifier
+  f.scenes->stacks[0][4].count = 2;
+  f.scenes->stacks[0][4].modifiers[0] = ModifierRecord{1, 2, 3, 4, 5, kModZoom};
+  f.scenes->stacks[0][4].modifiers[1] = ModifierRecord{6, 7, 8, 9, 10, kModMove};
+  const auto before = std::make_unique<Project>(f.project);
+
+  const std::string text = terra::PackText(f.project, 0);
+  EXPECT_TRUE(f.project == *before);
+  ProjectFixture g;
+  HeadlessUi ui;
+  ASSERT_FALSE(ReadPackText(text, "c.tsc", false, g.View(), ui));
+  const ObjectRecord& read = g.scenes->objects[0][4];
+  EXPECT_EQ(read.x, 0);
+  EXPECT_EQ(read.type, 0);
+  EXPECT_EQ(read.sizeX, 0);
+  EXPECT_EQ(g.scenes->stacks[0][4].count, 2) << "a stack longer than the master's keeps its count";
+  EXPECT_EQ(g.scenes->stacks[0][4].modifiers[0].p1, 0);  // the master's part is blanked
+  EXPECT_EQ(g.scenes->stacks[0][4].modifiers[1].kind, kModMove);
+  EXPECT_EQ(g.scenes->objects[0][3].sizeZ, 200);  // the master is stored as it is
+
+  // Another scene current: scene 0's copies are stored as they are.
+  const std::string other = terra::PackText(f.project, 1);
+  ProjectFixture h;
+  ASSERT_FALSE(ReadPackText(other, "c.tsc", false, h.View(), ui));
+  EXPECT_EQ(h.scenes->objects[0][4].x, 1000);
+  (void)HeaderText(f.project, 0);
+  EXPECT_TRUE(f.project == *before);
 }
 
 TEST(Pack, SaveNamesAndFailures) {
