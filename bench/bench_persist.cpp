@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/project_files.h"
+#include "bench/bench_folder.h"
 #include "app/startup.h"
 #include "platform/file_io.h"
 #include "platform/ui.h"
@@ -38,7 +39,7 @@ BENCHMARK(BM_LoadDemoPack)->Arg(1)->Arg(0)->ArgName("textures")->Unit(benchmark:
 void BM_SaveDemoPack(benchmark::State& state) {
   Loaded l;
   if (auto refused = LoadPack(l.app, kDemo, l.ui, false)) state.SkipWithError(refused->message.c_str());
-  const std::string out = "/tmp/bench_persist_" + std::to_string(getpid()) + ".tsc";
+  const std::string out = bench::RunFolder() + "demo.tsc";
   for (auto _ : state) {
     const std::string error = SavePack(l.app, out);
     if (!error.empty()) state.SkipWithError(error.c_str());

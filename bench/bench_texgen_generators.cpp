@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/page_block.h"
+#include "bench/bench_folder.h"
 #include "model/project.h"
 #include "texgen/texture_program.h"
 
@@ -45,8 +46,7 @@ struct Bench {
 // A TGA picture of the largest benchmarked size beside the benchmark, for LoadTGA.
 std::string TgaFolder() {
   static const std::string folder = [] {
-    const std::string dir = "/tmp/bench_texgen_generators/";
-    std::system(("mkdir -p " + dir).c_str());
+    const std::string dir = bench::RunFolder();
     std::string bytes(18, '\0');
     bytes[2] = 2;
     bytes[12] = 0;

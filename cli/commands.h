@@ -48,5 +48,7 @@ bool ParseCommandLine(const Args& args, const CommandLine& spec, Options& o, con
 bool RangeOption(const Options& o, const CommandLine& spec, const std::string& name, long lo, long hi,
                  long& value);
 int Fail(const std::string& message);
+// Refuses, before anything is written, outputs that are an input's file or each other's.
+bool OutputsAreSafe(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
 
 }  // namespace terra::cli

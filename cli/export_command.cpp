@@ -12,6 +12,7 @@ int ExportCommand(const Args& args) {
   Options o;
   const std::string* out = nullptr;
   if (!ParseCommandLine(args, spec, o, &out)) return 1;
+  if (!OutputsAreSafe({o.positional[0]}, {*out})) return 1;
   std::string error;
   LoadedProject lp;
   error = lp.Load(o.positional[0]);

@@ -19,7 +19,7 @@ const Subcommand kSubcommands[] = {
     {"mesh", terra::cli::MeshCommand, "mesh <pack.tsc|scene.tsl> [--scene N] [--object N] -o out.obj"},
     {"export", terra::cli::ExportCommand, "export <pack.tsc> -o out.h"},
     {"stats", terra::cli::StatsCommand, "stats <pack.tsc>"},
-    {"merge", terra::cli::MergeCommand, "merge <a.tsc> <b.tsc> -o out.tsc"},
+    {"merge", terra::cli::MergeCommand, "merge <a.tsc> <b.tsc> -o out.tsc [--force]"},
     {"sample", terra::cli::SampleCommand,
      "sample <file.tsm|file.tsp> [--slot N] -o out.wav [--log out.slog]"},
 };

@@ -4,14 +4,21 @@
 
 #include "cli/commands.h"
 #include "cli/pack_loading.h"
+#include "platform/file_io.h"
 
 namespace terra::cli {
 
 int MergeCommand(const Args& args) {
-  const CommandLine spec{"merge", {}, {}, 2, "name two packs (a.tsc b.tsc)", "out.tsc"};
+  const CommandLine spec{"merge", {}, {"--force"}, 2, "name two packs (a.tsc b.tsc)", "out.tsc"};
   Options o;
   const std::string* out = nullptr;
   if (!ParseCommandLine(args, spec, o, &out)) return 1;
+  // Merging into one of the packs may be what the user wants, but only when asked for: the pack
+  // is then replaced as every save replaces a file, whole or not at all.
+  if (!o.Has("--force")) {
+    const std::string problem = CheckOutputs(o.positional, {*out});
+    if (!problem.empty()) return Fail(problem + " (or add --force to replace it)");
+  }
   std::string error;
   LoadedProject lp;
   error = lp.Load(o.positional[0]);

@@ -47,6 +47,7 @@ int MeshCommand(const Args& args) {
   if (!ParseCommandLine(args, spec, o, &out)) return 1;
   std::string error;
   const std::string& input = o.positional[0];
+  if (!OutputsAreSafe({input}, {*out})) return 1;
 
   LoadedProject lp;
   Project& e = *lp.app.project;

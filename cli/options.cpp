@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/commands.h"
+#include "platform/file_io.h"
 
 namespace terra::cli {
 
@@ -69,6 +70,13 @@ bool RangeOption(const Options& o, const CommandLine& spec, const std::string& n
   const std::string* text = o.Get(name);
   if (!text || ParseInt(*text, lo, hi, value)) return true;
   Fail(std::string(spec.command) + ": " + name + " must be " + std::to_string(lo) + ".." + std::to_string(hi));
+  return false;
+}
+
+bool OutputsAreSafe(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+  const std::string problem = CheckOutputs(inputs, outputs);
+  if (problem.empty()) return true;
+  Fail(problem);
   return false;
 }
 

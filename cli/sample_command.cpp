@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "platform/file_io.h"
 #include "sampler/sample_files.h"
 #include "sampler/sample_program.h"
 
@@ -43,6 +44,10 @@ int SampleCommand(const Args& args) {
   long slot = 0;
   if (!RangeOption(o, spec, "--slot", 0, kSampleSlotCount - 1, slot)) return 1;
   const std::string& input = o.positional[0];
+  const std::string* log = o.Get("--log");
+  std::vector<std::string> outputs = {*out};
+  if (log) outputs.push_back(*log);
+  if (!OutputsAreSafe({input}, outputs)) return 1;
 
   std::unique_ptr<SampleWorkspace> ws = CreateSampleWorkspace();
   ws->currentSlot = static_cast<int32_t>(slot);
@@ -60,13 +65,25 @@ int SampleCommand(const Args& args) {
   // As the panel does: the program runs once when loaded and again when the wave is saved, so a
   // program with SetSize sounds as it would after loading and pressing "save wave".
   RunProgram(*ws);
-  error = SaveWave(*ws, *out);
+  RunProgram(*ws);
+  const int16_t* wave = SlotSample(*ws, ws->currentSlot);
+  if (!wave) return Fail(*out + ": the last stage lies outside the stage block; nothing written");
+  // Both outputs are opened before either is written, so a log that cannot be saved leaves no
+  // wave behind, and the other way round.
+  FileSave waveSave(*out);
+  std::unique_ptr<FileSave> logSave = log ? std::make_unique<FileSave>(*log) : nullptr;
+  if (!waveSave.error().empty()) return Fail(waveSave.error());
+  if (logSave && !logSave->error().empty()) return Fail(logSave->error());
+  waveSave.Write(WavBytes(wave, ws->length[ws->currentSlot]));
+  if (logSave) logSave->Write(SampleLog(*ws));
+  if (logSave && !logSave->error().empty()) return Fail(logSave->error());
+  error = waveSave.Commit();
   if (!error.empty()) return Fail(error);
-  WarnAboutRun(ws->lastRun);
-  if (const std::string* log = o.Get("--log")) {
-    error = SaveSampleLog(*ws, *log);
+  if (logSave) {
+    error = logSave->Commit();
     if (!error.empty()) return Fail(error);
   }
+  WarnAboutRun(ws->lastRun);
 
   const int32_t L = ws->length[ws->currentSlot];
   const int16_t* samples = SlotSample(*ws, ws->currentSlot);

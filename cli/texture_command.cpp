@@ -42,6 +42,7 @@ int TextureCommand(const Args& args) {
   if (!ParseCommandLine(args, spec, o, &out)) return 1;
   std::string error;
   const std::string& input = o.positional[0];
+  if (!OutputsAreSafe({input}, {*out})) return 1;
 
   LoadedProject lp;
   TextureWorkspace& ws = *lp.app.textures;

@@ -4,29 +4,57 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+
+#include "platform/file_io.h"
 
 namespace terra {
 
+namespace {
+
+// libpng reports through a callback that must not return: the message is kept and the
+// encoding jumps back to its setjmp.
+struct PngOut {
+  std::string bytes;
+  std::string error;
+};
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<PngOut*>(png_get_io_ptr(png));
+  try {
+    out->bytes.append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    out->error = "out of memory";
+    png_longjmp(png, 1);
+  }
+}
+void NoFlush(png_structp) {}
+void PngError(png_structp png, png_const_charp message) {
+  auto* out = static_cast<PngOut*>(png_get_error_ptr(png));
+  if (out->error.empty()) out->error = message;
+  png_longjmp(png, 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
 std::string WritePng(const std::string& path, int width, int height, const uint8_t* rgba,
                      int channels) {
-  const std::string tmp = path + ".part";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return path + ": cannot write: " + std::strerror(errno);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  // The picture is encoded in memory first, so that only a whole picture is ever saved, through
+  // the same save as every other file (a temporary of its own beside the target).
+  PngOut out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
-    std::fclose(f);
-    std::remove(tmp.c_str());
-    return path + ": out of memory";
+    png_destroy_write_struct(&png, &info);
+    return path + ": cannot encode the picture: out of memory";
   }
   std::vector<uint8_t> row(static_cast<size_t>(width) * channels);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    std::remove(tmp.c_str());
-    return path + ": cannot write the picture";
+    return path + ": cannot encode the picture: " + out.error;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, &out, AppendBytes, NoFlush);
   png_set_IHDR(png, info, width, height, 8, channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -38,15 +66,7 @@ std::string WritePng(const std::string& path, int width, int height, const uint8
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) {
-    std::remove(tmp.c_str());
-    return path + ": cannot write: " + std::strerror(errno);
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return path + ": cannot write: " + std::strerror(errno);
-  }
-  return {};
+  return WriteFileAtomic(path, out.bytes);
 }
 
 std::string ReadPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba) {
