@@ -22,7 +22,7 @@ void ShowDiagnostics(const Diagnostics& diagnostics, Ui& ui) {
   }
 }
 
-void ApplyLoadedPack(Application& app, bool withTextures) {
+void ApplyLoadedPack(Application& app, bool withTextures, bool runPrograms) {
   EditorState& e = app.editor;
   const Project& p = *app.project;
   e.currentScene = 0;
@@ -33,7 +33,7 @@ void ApplyLoadedPack(Application& app, bool withTextures) {
     if (e.currentObject[s] >= p.objectCount[s]) e.currentObject[s] = 0;
   e.currentModifier = p.objectCount[0] ? p.scenes.stacks[0][e.currentObject[0]].count - 1 : -1;
   ReadFont(app);  // a pack naming a font that is not there keeps the font as it is
-  if (withTextures) RebuildAllSlots(*app.textures);
+  if (withTextures) RebuildAllSlots(*app.textures, runPrograms);
 }
 
 std::optional<ReadError> LoadPackText(Application& app, std::string_view text, const std::string& name,
@@ -45,7 +45,8 @@ std::optional<ReadError> LoadPackText(Application& app, std::string_view text, c
   return std::nullopt;
 }
 
-std::optional<ReadError> LoadPack(Application& app, const std::string& path, Ui& ui, bool withTextures) {
+std::optional<ReadError> LoadPack(Application& app, const std::string& path, Ui& ui, bool withTextures,
+                                  bool runPrograms) {
   Diagnostics warnings;
   // LoadTGA looks beside the pack first.
   const std::string previousFolder = app.textures->sourceFolder;
@@ -54,7 +55,7 @@ std::optional<ReadError> LoadPack(Application& app, const std::string& path, Ui&
     app.textures->sourceFolder = previousFolder;
     return refused;
   }
-  ApplyLoadedPack(app, withTextures);
+  ApplyLoadedPack(app, withTextures, runPrograms);
   ShowDiagnostics(warnings, ui);
   std::snprintf(app.editor.packPath, sizeof app.editor.packPath, "%s", path.c_str());
   app.editor.packNamed = 1;

@@ -21,13 +21,14 @@ void ShowDiagnostics(const Diagnostics& diagnostics, Ui& ui);
 // camera slot 0 current and the camera taken from it, and the font re-read when the pack names
 // one. With textures, every slot's device texture is made again and every non-empty program runs
 // and is uploaded, the last one staying current.
-void ApplyLoadedPack(Application& app, bool withTextures);
+// Without runPrograms the programs are taken but not run (commands that need no pixel).
+void ApplyLoadedPack(Application& app, bool withTextures, bool runPrograms = true);
 
 // "Load pack...": reads the pack, commits it and applies it; on success packPath = path and
 // packNamed = 1. A refused pack leaves the project and the session as they were. Warnings of the
 // read (unknown texture commands) are shown through ui.
 std::optional<ReadError> LoadPack(Application& app, const std::string& path, Ui& ui,
-                                  bool withTextures = true);
+                                  bool withTextures = true, bool runPrograms = true);
 // The same over pack text already in memory (packPath stays).
 std::optional<ReadError> LoadPackText(Application& app, std::string_view text, const std::string& name,
                                       Ui& ui, bool withTextures = true);

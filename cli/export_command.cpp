@@ -15,7 +15,7 @@ int ExportCommand(const Args& args) {
   if (!OutputsAreSafe({o.positional[0]}, {*out})) return 1;
   std::string error;
   LoadedProject lp;
-  error = lp.Load(o.positional[0]);
+  error = lp.Load(o.positional[0], false);
   if (!error.empty()) return Fail(error);
   const std::string header = HeaderOf(lp.app);
   error = WriteFileAtomic(*out, header);

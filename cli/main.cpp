@@ -1,6 +1,7 @@
 // terramolder-cli: the engine without a display.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "cli/commands.h"
@@ -37,7 +38,18 @@ int main(int argc, char** argv) {
     return argc < 2 ? 2 : 0;
   }
   for (const Subcommand& s : kSubcommands) {
-    if (std::strcmp(argv[1], s.name) == 0) return s.run(terra::cli::Args(argv + 2, argv + argc));
+    if (std::strcmp(argv[1], s.name) != 0) continue;
+    // A small file can ask for more than the machine has (a pack of full grids, 254 slots at
+    // 2048): that is an answer for the user, not an abort.
+    try {
+      return s.run(terra::cli::Args(argv + 2, argv + argc));
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr,
+                   "terramolder-cli: %s: out of memory: the input asks for more than this machine "
+                   "can give (%s)\n",
+                   s.name, argc > 2 ? argv[2] : "");
+      return 1;
+    }
   }
   std::fprintf(stderr, "terramolder-cli: unknown command \"%s\"\n", argv[1]);
   Usage(stderr);

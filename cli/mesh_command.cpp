@@ -83,6 +83,9 @@ int MeshCommand(const Args& args) {
   env.displacement = {&e.materials, Displacement};
   auto builder = std::make_unique<MeshBuilder>();
 
+  // The text goes to the file object by object: a scene of full grids is gigabytes of OBJ.
+  FileSave save(*out);
+  if (!save.error().empty()) return Fail(save.error());
   std::string obj = "# terramolder mesh of " + input + ", scene " + std::to_string(scene) + "\n";
   char line[256];  // room for nine 19-digit indices
   long vertices = 0, triangles = 0;
@@ -112,8 +115,11 @@ int MeshCommand(const Args& args) {
     vertices += n;
     triangles += n / 3;
     ++objects;
+    if (!save.Write(obj)) return Fail(save.error());
+    obj.clear();
   }
-  error = WriteFileAtomic(*out, obj);
+  save.Write(obj);
+  error = save.Commit();
   if (!error.empty()) return Fail(error);
   std::printf("%s: scene %ld, %d object(s), %ld vertices, %ld triangles -> %s\n", input.c_str(), scene,
               objects, vertices, triangles, out->c_str());

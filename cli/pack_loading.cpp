@@ -12,8 +12,8 @@ LoadedProject::LoadedProject() {
   StartUp(app, ui, options);
 }
 
-std::string LoadedProject::Load(const std::string& path) {
-  if (auto refused = LoadPack(app, path, ui)) return refused->message;
+std::string LoadedProject::Load(const std::string& path, bool runPrograms) {
+  if (auto refused = LoadPack(app, path, ui, true, runPrograms)) return refused->message;
   return {};
 }
 

@@ -15,8 +15,9 @@ struct LoadedProject {
   Application app;
 
   LoadedProject();
-  // Loads a pack with its textures; returns an empty string or the message.
-  std::string Load(const std::string& path);
+  // Loads a pack with its textures; returns an empty string or the message. Commands that need
+  // no pixel (export, stats) take the programs without running them.
+  std::string Load(const std::string& path, bool runPrograms = true);
 };
 
 }  // namespace terra::cli

@@ -13,7 +13,7 @@ int StatsCommand(const Args& args) {
   if (!ParseCommandLine(args, spec, o, nullptr)) return 1;
   std::string error;
   LoadedProject lp;
-  error = lp.Load(o.positional[0]);
+  error = lp.Load(o.positional[0], false);
   if (!error.empty()) return Fail(error);
   StoreCurrentSlot(*lp.app.textures);
   std::printf("%s\n", StatisticsText(*lp.app.project).c_str());

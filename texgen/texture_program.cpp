@@ -237,15 +237,15 @@ void RegenerateTexture(TextureWorkspace& ws) {
   if (ws.hooks.upload) ws.hooks.upload(ws.hooks.user, ws);
 }
 
-void RebuildAllSlots(TextureWorkspace& ws) {
+void RebuildAllSlots(TextureWorkspace& ws, bool run) {
   for (int s = 0; s < kTextureSlotCount; ++s) {
     MakeSlotCurrent(ws, s);
-    if (ws.hooks.createSlotTexture) ws.hooks.createSlotTexture(ws.hooks.user, ws, s, ws.slots[s].type);
+    if (run && ws.hooks.createSlotTexture) ws.hooks.createSlotTexture(ws.hooks.user, ws, s, ws.slots[s].type);
   }
   for (int s = 0; s < kTextureSlotCount; ++s) {
     if (ws.slots[s].commandEnd <= 1) continue;
     MakeSlotCurrent(ws, s);
-    RegenerateTexture(ws);
+    if (run) RegenerateTexture(ws);
   }
   if (ws.panel) ws.panel->slotNumber = ws.currentSlot;
   ShowSlotName(ws);

@@ -122,8 +122,9 @@ void SelectTexture(TextureWorkspace& ws, int slot);
 void RegenerateTexture(TextureWorkspace& ws);
 // As loading a pack leaves the textures: every slot's device texture is made again for its size
 // and type, then every non-empty program runs and is uploaded and the last one stays current
-// (with none, the last slot visited stays current); the panel shows the current slot.
-void RebuildAllSlots(TextureWorkspace& ws);
+// (with none, the last slot visited stays current); the panel shows the current slot. Without
+// run, only the current slot and the panel are left so (for commands that need no pixel).
+void RebuildAllSlots(TextureWorkspace& ws, bool run = true);
 void ShowOperationDefaults(TextureWorkspace& ws, int op);
 void ShowCommandParameters(TextureWorkspace& ws, int op);
 // Stores the working copies (currentStep, currentSize) into the current slot, as saving and

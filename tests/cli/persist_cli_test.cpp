@@ -37,6 +37,15 @@ TEST(PackCli, BadInputGivesOneLineAndNonZeroExit) {
   });
 }
 
+TEST(PackCli, RunningOutOfMemoryIsAnAnswerNotAnAbort) {
+  std::string out;
+  const int status =
+      RunShell("ulimit -v 150000; " + CliPath() + " mesh " + kDemo + " -o /dev/null", &out);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_EQ(out.rfind("terramolder-cli: mesh: out of memory", 0), 0u) << out;
+  EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+}
+
 TEST(PackCli, ExportStatsAndMerge) {
   const std::string dir = test::TempFolder("cli-pack");
   std::string out;
