@@ -11,6 +11,7 @@
 // Without --object, every object with a mesh is written except the light markers (sun, lamp),
 // the screen-space "prostprocessor" and sprites, which only mean something through a camera.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -26,6 +27,47 @@ namespace terra::cli {
 
 namespace {
 
+// The OBJ numbers as printf's %.6g and %ld write them (std::to_chars is defined to give the same
+// text), several times faster: a scene of full grids is hundreds of millions of numbers.
+void AppendReal(std::string& out, double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+  out.append(buf, r.ptr);
+}
+void AppendWhole(std::string& out, long v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+void AppendVertex(std::string& out, const MeshVertex& v) {
+  const double position[3] = {v.x, v.z, v.y}, normal[3] = {v.nx, v.nz, v.ny};
+  out += "v";
+  for (double c : position) out += ' ', AppendReal(out, c);
+  out += "\nvt ";
+  AppendReal(out, v.u);
+  out += ' ';
+  AppendReal(out, v.v);
+  out += "\nvn";
+  for (double c : normal) out += ' ', AppendReal(out, c);
+  out += '\n';
+}
+void AppendFace(std::string& out, long a) {
+  out += 'f';
+  for (long k = a; k < a + 3; ++k) {
+    out += ' ';
+    for (int i = 0; i < 3; ++i) {
+      if (i) out += '/';
+      AppendWhole(out, k);
+    }
+  }
+  out += '\n';
+}
+
+// About what one vertex costs as OBJ text (its v, vt and vn lines and a third of a face line),
+// and the most a mesh may write before the user says it is wanted.
+constexpr int64_t kObjBytesPerVertex = 110;
+constexpr int64_t kMaxObjBytes = int64_t{4} << 30;
+
 bool WorldMesh(int type) {
   return TypeHasMesh(type) && type != kTypeSun && type != kTypeLamp &&
          type != kTypeProstprocessor && type != kTypeSprite;
@@ -40,7 +82,7 @@ void Displacement(const void* user, int material, int32_t* slot, int32_t* depth)
 }  // namespace
 
 int MeshCommand(const Args& args) {
-  const CommandLine spec{"mesh", {"--scene", "--object"}, {}, 1,
+  const CommandLine spec{"mesh", {"--scene", "--object"}, {"--large"}, 1,
                          "name one pack (pack.tsc) or scene layer (scene.tsl)", "out.obj"};
   Options o;
   const std::string* out = nullptr;
@@ -75,6 +117,20 @@ int MeshCommand(const Args& args) {
 
   SceneTables& tables = e.scenes;
   ExpandClonesIn(tables, static_cast<int>(scene), count);
+
+  // A small pack can describe a mesh whose text fills a disk (255 full grids are some 60 GB of
+  // OBJ): say so at once, before hours of writing, unless the user asks for it.
+  int64_t estimate = 0;
+  for (int i = 0; i < count; ++i) {
+    const ObjectRecord& rec = tables.objects[scene][i];
+    if (only >= 0 ? i != only : !WorldMesh(rec.type)) continue;
+    estimate += int64_t{rec.gridU} * rec.gridV * (TypeIsSixFace(rec.type) ? 36 : 6);
+  }
+  const int64_t estimatedBytes = estimate * kObjBytesPerVertex;
+  if (estimatedBytes > kMaxObjBytes && !o.Has("--large"))
+    return Fail("mesh: scene " + std::to_string(scene) + " makes up to " + std::to_string(estimate) +
+                " vertices, about " + std::to_string(estimatedBytes >> 30) +
+                " GB of OBJ text; pick objects with --object, or add --large to write it all");
   MeshEnvironment env;
   env.camera[kCamAimZ] = -100;  // along -z: the identity rotation (see above)
   env.rotation = SetupCamera(env.camera);
@@ -87,7 +143,6 @@ int MeshCommand(const Args& args) {
   FileSave save(*out);
   if (!save.error().empty()) return Fail(save.error());
   std::string obj = "# terramolder mesh of " + input + ", scene " + std::to_string(scene) + "\n";
-  char line[256];  // room for nine 19-digit indices
   long vertices = 0, triangles = 0;
   int objects = 0;
   for (int i = 0; i < count; ++i) {
@@ -101,16 +156,19 @@ int MeshCommand(const Args& args) {
       if (c == ' ') c = '_';
     obj += "o " + name + "\n";
     for (int k = 0; k < n; ++k) {
-      const MeshVertex& v = builder->vertices[k];
-      std::snprintf(line, sizeof line, "v %.6g %.6g %.6g\nvt %.6g %.6g\nvn %.6g %.6g %.6g\n", v.x, v.z,
-                    v.y, v.u, v.v, v.nx, v.nz, v.ny);
-      obj += line;
+      AppendVertex(obj, builder->vertices[k]);
+      // Written in pieces: the text of one full grid is hundreds of megabytes.
+      if (obj.size() > (8u << 20)) {
+        if (!save.Write(obj)) return Fail(save.error());
+        obj.clear();
+      }
     }
     for (int t = 0; t + 2 < n; t += 3) {
-      const long a = vertices + t + 1;
-      std::snprintf(line, sizeof line, "f %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld\n", a, a, a, a + 1,
-                    a + 1, a + 1, a + 2, a + 2, a + 2);
-      obj += line;
+      AppendFace(obj, vertices + t + 1);
+      if (obj.size() > (8u << 20)) {
+        if (!save.Write(obj)) return Fail(save.error());
+        obj.clear();
+      }
     }
     vertices += n;
     triangles += n / 3;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "persist/project_fixture.h"
 #include "platform/image_file.h"
 #include "test_paths.h"
 
@@ -44,6 +45,24 @@ TEST(PackCli, RunningOutOfMemoryIsAnAnswerNotAnAbort) {
   EXPECT_EQ(status, 1) << out;
   EXPECT_EQ(out.rfind("terramolder-cli: mesh: out of memory", 0), 0u) << out;
   EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+}
+
+TEST(PackCli, AMeshTooLargeToWriteIsRefusedAtOnceUnlessAskedFor) {
+  const std::string dir = test::TempFolder("cli-pack-large");
+  // Twenty cubes of full grids: some 5 GB of OBJ text.
+  test::ProjectFixture f;
+  for (int o = 0; o < 20; ++o) {
+    ObjectRecord& cube = f.AddObject(0, kTypeCube);
+    cube.gridU = cube.gridV = kMaxGrid;
+  }
+  ASSERT_EQ(SavePack(f.app, dir + "cubes.tsc"), "");
+  const std::string path = dir + "cubes.tsc";
+  std::string out;
+  ASSERT_EQ(RunShell(CliPath() + " stats " + path, &out), 0) << out;
+  test::ExpectCliRefusals({{"twenty full cubes", "mesh " + path + " -o " + dir + "m.obj", "--large"}});
+  EXPECT_FALSE(std::ifstream(dir + "m.obj").good());
+  ASSERT_EQ(RunShell(CliPath() + " mesh " + path + " --object 3 -o " + dir + "one.obj", &out), 0) << out;
+  EXPECT_NE(out.find("2340900 vertices"), std::string::npos) << out;
 }
 
 TEST(PackCli, ExportStatsAndMerge) {
