@@ -63,7 +63,8 @@ void LoadTGA(TextureOpContext& c) {
     } else if (std::fgetc(file.f) == EOF && std::ferror(file.f)) {
       // A folder opens like a file; only reading it fails.
       onlyMissing = false;
-      why = errno == EISDIR ? "is a directory" : std::string("cannot read: ") + std::strerror(errno);
+      const int err = errno;
+      why = err == EISDIR ? "is a directory" : std::string("cannot read: ") + std::strerror(err);
       std::fclose(file.f);
       file.f = nullptr;
     } else {

@@ -60,7 +60,8 @@ int32_t NumberAt(std::string_view t, size_t i) {
 int MatchKeyword(std::string_view line) {
   for (int b = 1; b < kTextureOperationCount; ++b) {
     const std::string_view name = OperationEntry(b).name;
-    if (line.size() > name.size() && line.substr(0, name.size()) == name && line[name.size()] == '(')
+    if (line.size() > name.size() && line.substr(0, name.size()) == name &&
+        line[name.size()] == '(')
       return b;
   }
   return -1;
@@ -69,7 +70,9 @@ int MatchKeyword(std::string_view line) {
 // The terminator: a line that starts with "end", as the runtime library's reader compares.
 bool IsEndLine(std::string_view line) { return line.substr(0, 3) == "end"; }
 
-bool IsBlank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+bool IsBlank(std::string_view s) {
+  return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
 
 // A piece of the text repeated in a message, cut to what a message can hold.
 std::string Quoted(std::string_view s) {
@@ -97,8 +100,10 @@ struct Reporter {
   std::string Say(int line, const std::string& what) const {
     const std::string at = std::to_string(source.firstLine + std::max(line, 1) - 1);
     if (!source.item.empty())
-      return (source.file.empty() ? "" : source.file + ": ") + source.item + ": " + what + " (line " + at + ")";
-    if (!source.file.empty()) return line > 0 ? source.file + ":" + at + ": " + what : source.file + ": " + what;
+      return (source.file.empty() ? "" : source.file + ": ") + source.item + ": " + what +
+             " (line " + at + ")";
+    if (!source.file.empty())
+      return line > 0 ? source.file + ":" + at + ": " + what : source.file + ": " + what;
     return line > 0 ? "line " + at + ": " + what : what;
   }
   void Warn(int line, const std::string& what, const std::string& caption = {}) {
@@ -134,7 +139,8 @@ void ReadCommand(std::string_view line, int b, TextureCommand& cmd, Reporter& sa
     field = comma + 1;
   }
   if (!allGiven)
-    say.Warn(at, name + " takes " + std::to_string(n) + " parameters; the line has fewer, the missing ones are read as 0");
+    say.Warn(at, name + " takes " + std::to_string(n) +
+                     " parameters; the line has fewer, the missing ones are read as 0");
 
   size_t rest = field;  // where the ")" and ";" are looked for
   if (b == kOpDrwTxt) {
@@ -162,9 +168,9 @@ void ReadCommand(std::string_view line, int b, TextureCommand& cmd, Reporter& sa
     const size_t stop = line.find_first_of(n > 0 ? ",);" : ");", field);
     const bool more = n > 0 ? stop != std::string_view::npos && line[stop] == ','
                             : !IsBlank(line.substr(field, std::min(stop, line.size()) - field));
-    if (more)
-      say.Warn(at, name + (n > 0 ? " takes " + std::to_string(n) + " parameters" : " takes no parameters") +
-                       "; the line has more, they are not read");
+    const std::string takes =
+        n > 0 ? " takes " + std::to_string(n) + " parameters" : " takes no parameters";
+    if (more) say.Warn(at, name + takes + "; the line has more, they are not read");
   }
 
   const size_t semi = line.find(';', rest);
@@ -173,8 +179,10 @@ void ReadCommand(std::string_view line, int b, TextureCommand& cmd, Reporter& sa
     return;
   }
   const size_t close = line.find(')', rest);
-  if (close != std::string_view::npos && close < semi && !IsBlank(line.substr(close + 1, semi - close - 1)))
-    say.Warn(at, Quoted(line.substr(close + 1, semi - close - 1)) + " between \")\" and \";\" is not read");
+  if (close != std::string_view::npos && close < semi &&
+      !IsBlank(line.substr(close + 1, semi - close - 1)))
+    say.Warn(at, Quoted(line.substr(close + 1, semi - close - 1)) +
+                     " between \")\" and \";\" is not read");
   if (!IsBlank(line.substr(semi + 1)))
     say.Warn(at, Quoted(line.substr(semi + 1)) + " after the \";\" is not read");
 }
@@ -199,8 +207,9 @@ TextureTextResult ReadTextureText(std::string_view text, TextureSlot& target,
   if (nameAt == npos) return Refused(say, 0, "no \"tname=\" field: not a texture text");
   // Sizes and types outside what the slots can hold would make every layer address wrong.
   if (SizeIndex(size) < 0)
-    return Refused(say, LineOf(text, sizeAt),
-                   "tsize=" + FieldAsWritten(text, sizeField) + " is not a texture size (32, 64, ... 2048)");
+    return Refused(
+        say, LineOf(text, sizeAt),
+        "tsize=" + FieldAsWritten(text, sizeField) + " is not a texture size (32, 64, ... 2048)");
   if (type != 0 && type != 1)
     return Refused(say, LineOf(text, typeAt),
                    "ttype=" + FieldAsWritten(text, typeField) + " is not a texture type (0 or 1)");
@@ -215,9 +224,11 @@ TextureTextResult ReadTextureText(std::string_view text, TextureSlot& target,
   if (!nameLine.empty() && nameLine.back() == '\r') nameLine.remove_suffix(1);
   const size_t semi = nameLine.find(';');
   const std::string_view name = nameLine.substr(0, semi);
-  if (semi == npos) say.Warn(line, "no \";\" ends the name");
-  else if (!IsBlank(nameLine.substr(semi + 1)))
+  if (semi == npos) {
+    say.Warn(line, "no \";\" ends the name");
+  } else if (!IsBlank(nameLine.substr(semi + 1))) {
     say.Warn(line, Quoted(nameLine.substr(semi + 1)) + " after the name's \";\" is not read");
+  }
   if (name.size() > sizeof slot.name - 1)
     say.Warn(line, "the name is cut to " + std::to_string(sizeof slot.name - 1) + " characters");
   std::memset(slot.name, 0, sizeof slot.name);
@@ -269,7 +280,8 @@ TextureTextResult ReadTextureText(std::string_view text, TextureSlot& target,
       const std::string keyword(body.substr(0, body.find('(')));
       say.Warn(at,
                "unknown command " + Quoted(keyword) +
-                   (cr ? " (the line ends in a carriage return; lines must end in a line feed only)" : ""),
+                   (cr ? " (the line ends in a carriage return; lines must end in a line feed only)"
+                       : ""),
                "error");
       ++result.unknownLines;
       cmd.operation = kTextureOperationCount;  // outside the table: runs nothing
@@ -278,7 +290,8 @@ TextureTextResult ReadTextureText(std::string_view text, TextureSlot& target,
     ReadCommand(body, b, cmd, say, at);
   }
   if (sawEnd && !IsBlank(text.substr(consumed)))
-    say.Warn(LineOf(text, text.find_first_not_of(" \t\r\n", consumed)), "text after the \"end\" line is not read");
+    say.Warn(LineOf(text, text.find_first_not_of(" \t\r\n", consumed)),
+             "text after the \"end\" line is not read");
 
   slot.type = type;
   slot.size = size;

@@ -724,7 +724,8 @@ TEST_F(LoadTgaTest, MissingOrUnusableFilesLeaveTheLayerAndSaySo) {
   EXPECT_TRUE(SameLayers(f, 0, 1));
   EXPECT_NE(f.ws->loadTgaWarning.find("project/folder.tga: is a directory"), std::string::npos)
       << f.ws->loadTgaWarning;
-  EXPECT_NE(f.ws->loadTgaWarning.find("program/folder.tga: No such file or directory"), std::string::npos)
+  EXPECT_NE(f.ws->loadTgaWarning.find("program/folder.tga: No such file or directory"),
+            std::string::npos)
       << f.ws->loadTgaWarning;
   Write(dir + "program/folder.tga", good);
   f.ws->loadTgaWarning.clear();

@@ -1,11 +1,12 @@
 // The texture program text: byte-exact writing and the search-based reader with its limits.
+#include "texgen/texture_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/ui.h"
-#include "texgen/texture_text.h"
 #include "texture_fixture.h"
 
 namespace terra {
@@ -188,7 +189,8 @@ TEST_F(TextureTextTest, TextsThatAreNotTextureTextsChangeNothing) {
 
 // Every warning names where it is, so a long program can be fixed from the messages alone.
 TEST_F(TextureTextTest, WarningsNameTheFileTheLineAndTheKeyword) {
-  const std::string text = Header() + "Clouds(40,7,64);\nClods(1,2,3);\nBlur(3,0);\r\nInvert();\nend\n";
+  const std::string text =
+      Header() + "Clouds(40,7,64);\nClods(1,2,3);\nBlur(3,0);\r\nInvert();\nend\n";
   struct Case {
     const char* name;
     TextureTextSource source;
@@ -196,7 +198,8 @@ TEST_F(TextureTextTest, WarningsNameTheFileTheLineAndTheKeyword) {
   };
   const Case cases[] = {
       {"texture file", {"stone.ttx", {}, 1}, "stone.ttx:6: unknown command \"Clods\""},
-      {"slot of a pack", {"demo.tsc", "texture slot 3", 800},
+      {"slot of a pack",
+       {"demo.tsc", "texture slot 3", 800},
        "demo.tsc: texture slot 3: unknown command \"Clods\" (line 805)"},
   };
   for (const Case& c : cases) {
@@ -209,8 +212,10 @@ TEST_F(TextureTextTest, WarningsNameTheFileTheLineAndTheKeyword) {
     EXPECT_EQ(ui.shown[0].caption, "error");  // the message box the editor shows it in
     // A carriage return hides a keyword that exists: the warning says why.
     EXPECT_NE(ui.shown[1].text.find("unknown command \"Blur\" (the line ends in a carriage return"),
-              std::string::npos) << ui.shown[1].text;
-    EXPECT_NE(ui.shown[1].text.find(c.source.item.empty() ? "stone.ttx:7: " : "(line 806)"), std::string::npos)
+              std::string::npos)
+        << ui.shown[1].text;
+    EXPECT_NE(ui.shown[1].text.find(c.source.item.empty() ? "stone.ttx:7: " : "(line 806)"),
+              std::string::npos)
         << ui.shown[1].text;
     EXPECT_EQ(r.unknownLines, 2);
     // Both places run nothing and the program goes on after them.
@@ -234,16 +239,55 @@ TEST_F(TextureTextTest, EachLineIsReadOnItsOwnAndWhatIsNotReadIsNamed) {
   };
   const Case cases[] = {
       {"as written", "Clouds(40,7,64);", kOpClouds, {40, 7, 64}, nullptr, nullptr},
-      {"no \";\"", "Clouds(40,7,64)", kOpClouds, {40, 7, 64}, nullptr, "x.ttx:5: no \";\" ends the Clouds command"},
-      {"parameters missing", "Clouds(40);", kOpClouds, {40, 0, 0}, nullptr, "Clouds takes 3 parameters; the line has fewer"},
-      {"a parameter too many", "Blur(3,1,9);", kOpBlur, {3, 1}, nullptr, "Blur takes 2 parameters; the line has more"},
-      {"parameters where there are none", "Invert(5);", kOpInvert, {}, nullptr, "Invert takes no parameters"},
-      {"text after the \";\"", "Invert();Blur(3,1);", kOpInvert, {}, nullptr, "\"Blur(3,1);\" after the \";\" is not read"},
-      {"text between \")\" and \";\"", "DrwTxt(1,2,3,AB)CD);", kOpDrwTxt, {1, 2, 3}, "AB", "\"CD)\" between \")\" and \";\""},
-      {"DrwTxt without its \")\"", "DrwTxt(1,2,3,HELLO;", kOpDrwTxt, {1, 2, 3}, "HELLO", "no \")\" ends the DrwTxt text"},
+      {"no \";\"",
+       "Clouds(40,7,64)",
+       kOpClouds,
+       {40, 7, 64},
+       nullptr,
+       "x.ttx:5: no \";\" ends the Clouds command"},
+      {"parameters missing",
+       "Clouds(40);",
+       kOpClouds,
+       {40, 0, 0},
+       nullptr,
+       "Clouds takes 3 parameters; the line has fewer"},
+      {"a parameter too many",
+       "Blur(3,1,9);",
+       kOpBlur,
+       {3, 1},
+       nullptr,
+       "Blur takes 2 parameters; the line has more"},
+      {"parameters where there are none",
+       "Invert(5);",
+       kOpInvert,
+       {},
+       nullptr,
+       "Invert takes no parameters"},
+      {"text after the \";\"",
+       "Invert();Blur(3,1);",
+       kOpInvert,
+       {},
+       nullptr,
+       "\"Blur(3,1);\" after the \";\" is not read"},
+      {"text between \")\" and \";\"",
+       "DrwTxt(1,2,3,AB)CD);",
+       kOpDrwTxt,
+       {1, 2, 3},
+       "AB",
+       "\"CD)\" between \")\" and \";\""},
+      {"DrwTxt without its \")\"",
+       "DrwTxt(1,2,3,HELLO;",
+       kOpDrwTxt,
+       {1, 2, 3},
+       "HELLO",
+       "no \")\" ends the DrwTxt text"},
       {"DrwTxt without a text", "DrwTxt(1,2,3);", kOpDrwTxt, {1, 2, 3}, "", "DrwTxt has no text"},
-      {"DrwTxt text too long", "DrwTxt(1,2,3,ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789);", kOpDrwTxt, {1, 2, 3},
-       "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", "is cut to 31 characters"},
+      {"DrwTxt text too long",
+       "DrwTxt(1,2,3,ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789);",
+       kOpDrwTxt,
+       {1, 2, 3},
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234",
+       "is cut to 31 characters"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,7 +299,9 @@ TEST_F(TextureTextTest, EachLineIsReadOnItsOwnAndWhatIsNotReadIsNamed) {
     EXPECT_EQ(f.ws->currentStep, 4);
     EXPECT_EQ(Cmd(1).operation, c.operation);
     for (size_t k = 0; k < c.p.size(); ++k) EXPECT_EQ(Cmd(1).p[k], c.p[k]) << k;
-    if (c.text) EXPECT_STREQ(Cmd(1).text, c.text);
+    if (c.text) {
+      EXPECT_STREQ(Cmd(1).text, c.text);
+    }
     EXPECT_EQ(Cmd(2).operation, kOpBox);
     EXPECT_EQ(Cmd(2).p[6], 7);
     EXPECT_EQ(Cmd(3).operation, kOpMedian);
@@ -282,7 +328,8 @@ TEST_F(TextureTextTest, WhatTheRecordsCannotHoldIsCutWithAWarning) {
   const std::vector<std::string> want = {
       "long.ttx:4: the name is cut to 99 characters",
       // Lines 5..258 are commands 1..254.
-      "long.ttx:259: the program is cut at 254 commands: 46 command line(s) from here on are not read",
+      "long.ttx:259: the program is cut at 254 commands: 46 command line(s) from here on are not "
+      "read",
       "long.ttx:306: text after the \"end\" line is not read",
   };
   EXPECT_EQ(messages, want);
@@ -295,8 +342,10 @@ TEST_F(TextureTextTest, RefusedHeaderFieldsAreQuotedAsWritten) {
     const char* error;
   };
   const Case cases[] = {
-      {Header("99999999999999999999"), "t.ttx:2: tsize=99999999999999999999 is not a texture size (32, 64, ... 2048)"},
-      {Header("-99999999999999999999"), "t.ttx:2: tsize=-99999999999999999999 is not a texture size"},
+      {Header("99999999999999999999"),
+       "t.ttx:2: tsize=99999999999999999999 is not a texture size (32, 64, ... 2048)"},
+      {Header("-99999999999999999999"),
+       "t.ttx:2: tsize=-99999999999999999999 is not a texture size"},
       {Header("256", "4294967297"), "t.ttx:3: ttype=4294967297 is not a texture type (0 or 1)"},
       {Header("2 56"), "t.ttx:2: tsize=2 56 is not a texture size"},
       {"tsize=64;\n", "t.ttx: no \"ttype=\" field: not a texture text"},
