@@ -15,7 +15,7 @@ struct Subcommand {
 
 const Subcommand kSubcommands[] = {
     {"texture", terra::cli::TextureCommand,
-     "texture <file.ttx|pack.tsc> [--slot N] [--layer N] [--alpha] -o out.png"},
+     "texture <file.ttx|pack.tsc> [--slot N] [--layer N] [--alpha] [--strict] -o out.png"},
     {"mesh", terra::cli::MeshCommand, "mesh <pack.tsc|scene.tsl> [--scene N] [--object N] -o out.obj"},
     {"export", terra::cli::ExportCommand, "export <pack.tsc> -o out.h"},
     {"stats", terra::cli::StatsCommand, "stats <pack.tsc>"},
