@@ -109,9 +109,9 @@ std::string ShowStatistics(Application& app, Ui& ui) {
 std::optional<ReadError> LoadTextureText(Application& app, std::string_view text, const std::string& name,
                                          Ui& ui) {
   TextureWorkspace& ws = *app.textures;
-  const TextureTextResult r = ReadTextureText(text, ws.slots[ws.currentSlot]);
+  const TextureTextResult r = ReadTextureText(text, ws.slots[ws.currentSlot], {name, {}, 1});
   ShowDiagnostics(r.warnings, ui);
-  if (!r.ok) return ReadError{name + ": " + r.error};
+  if (!r.ok) return ReadError{r.error};
   ws.animationOff = 1;
   if (ws.panel) ws.panel->listingCount = 0;
   ws.sourceFolder = FolderOf(name);

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -12,10 +13,15 @@ std::string ReadFont(Application& app) {
   Workspace& w = app.workspace;
   const std::string path = w.programFolder + app.project->fontFile;
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return path + ": cannot open the font";
+  if (!f) return path + ": cannot open the font: " + std::strerror(errno);
   uint8_t bytes[kFontBytes];
   const size_t got = std::fread(bytes, 1, sizeof bytes, f);
+  const int readError = errno;
+  const bool failed = std::ferror(f) != 0;
   std::fclose(f);
+  // A folder opens like a file and fails only when read.
+  if (failed && readError == EISDIR) return path + ": is a directory, not the font";
+  if (failed) return path + ": cannot read the font: " + std::strerror(readError);
   if (got < sizeof bytes)
     return path + ": the font is " + std::to_string(got) + " bytes, not " + std::to_string(kFontBytes);
   std::memcpy(w.fontBitmap, bytes, sizeof bytes);

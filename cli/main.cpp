@@ -16,8 +16,9 @@ struct Subcommand {
 
 const Subcommand kSubcommands[] = {
     {"texture", terra::cli::TextureCommand,
-     "texture <file.ttx|pack.tsc> [--slot N] [--layer N] [--alpha] -o out.png"},
-    {"mesh", terra::cli::MeshCommand, "mesh <pack.tsc|scene.tsl> [--scene N] [--object N] [--large] -o out.obj"},
+     "texture <file.ttx|pack.tsc> [--slot N] [--layer N] [--alpha] [--strict] -o out.png"},
+    {"mesh", terra::cli::MeshCommand,
+     "mesh <pack.tsc|scene.tsl> [--scene N] [--object N] [--large] -o out.obj"},
     {"export", terra::cli::ExportCommand, "export <pack.tsc> -o out.h"},
     {"stats", terra::cli::StatsCommand, "stats <pack.tsc>"},
     {"merge", terra::cli::MergeCommand, "merge <a.tsc> <b.tsc> -o out.tsc [--force]"},

@@ -20,6 +20,25 @@ bool EndsWith(const std::string& s, const char* tail) {
 }
 
 void WarnAboutRun(const SampleRunReport& r) {
+  // The stages that did not run as stored, stage by stage: the sound is what the program gives,
+  // but a stage doing nothing or a value taken at its limit is rarely what the file meant.
+  for (const SampleStageNote& n : r.notes) {
+    const SampleOperation* op = SampleOperationEntry(n.code);
+    if (!op) {
+      std::fprintf(stderr,
+                   "terramolder-cli: warning: stage %d: operation code %d is outside the table "
+                   "(0..%d); the stage does nothing\n",
+                   n.stage, n.code, kSampleOperationCount - 1);
+    } else {
+      std::fprintf(stderr,
+                   "terramolder-cli: warning: stage %d (%s): p%d is %d, outside 0..%d; taken as %d\n",
+                   n.stage, op->name, n.parameter + 1, n.stored, op->maximum[n.parameter], n.used);
+    }
+  }
+  const int noted = static_cast<int>(r.notes.size());
+  if (r.nothing + r.clamped > noted)
+    std::fprintf(stderr, "terramolder-cli: warning: and %d more such stage(s) or parameter(s)\n",
+                 r.nothing + r.clamped - noted);
   if (r.unavailable > 0)
     std::fprintf(stderr,
                  "terramolder-cli: warning: %d effect stage(s) are not available in this build and "

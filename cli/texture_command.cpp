@@ -16,8 +16,9 @@ namespace terra::cli {
 
 namespace {
 
-// Tells the user about commands that could not do their work, once each kind.
-void WarnAboutRun(const ProgramRunReport& r) {
+// Tells the user about commands that could not do their work, once each kind; returns how many
+// warnings it gave.
+int WarnAboutRun(const ProgramRunReport& r) {
   if (r.unavailable > 0) {
     std::fprintf(stderr,
                  "terramolder-cli: warning: %d command(s) (first: %s) are not available in this "
@@ -30,12 +31,13 @@ void WarnAboutRun(const ProgramRunReport& r) {
                  "space cannot hold them at this size\n",
                  r.doesNotFit);
   }
+  return (r.unavailable > 0) + (r.doesNotFit > 0);
 }
 
 }  // namespace
 
 int TextureCommand(const Args& args) {
-  const CommandLine spec{"texture", {"--layer", "--slot"}, {"--alpha"}, 1,
+  const CommandLine spec{"texture", {"--layer", "--slot"}, {"--alpha", "--strict"}, 1,
                          "name one texture file (file.ttx) or pack (pack.tsc)", "out.png"};
   Options o;
   const std::string* out = nullptr;
@@ -46,6 +48,7 @@ int TextureCommand(const Args& args) {
 
   LoadedProject lp;
   TextureWorkspace& ws = *lp.app.textures;
+  int warned = 0;  // warnings printed here, besides those shown through the Ui
 
   // A pack: its programs are all run as loading does, then the slot asked for is selected.
   if (o.Get("--slot") || input.find(".tsc") != std::string::npos) {
@@ -59,15 +62,25 @@ int TextureCommand(const Args& args) {
     bool truncated = false;
     error = ReadFileBounded(input, kMaxSmallFileBytes, text, &truncated);
     if (!error.empty()) return Fail(error);
-    if (truncated)
+    if (truncated) {
       std::fprintf(stderr, "terramolder-cli: warning: %s: only the first 1000000 bytes are read\n",
                    input.c_str());
+      ++warned;
+    }
     if (auto refused = LoadTextureText(lp.app, text, input, lp.ui)) return Fail(refused->message);
     RunTexture(ws);
   }
-  WarnAboutRun(ws.lastRun);
-  if (!ws.loadTgaWarning.empty())
+  warned += WarnAboutRun(ws.lastRun);
+  if (!ws.loadTgaWarning.empty()) {
     std::fprintf(stderr, "terramolder-cli: warning: %s\n", ws.loadTgaWarning.c_str());
+    ++warned;
+  }
+  // What the readers reported went through the Ui (the lines printed above them). With --strict
+  // any of it means the picture may not be what the file says, so none is written.
+  warned += static_cast<int>(lp.ui.shown.size());
+  if (o.Has("--strict") && warned > 0)
+    return Fail("texture: " + std::to_string(warned) + " warning(s) and --strict: " + *out +
+                " is not written");
 
   long layer = ws.uploadLayer;
   if (!RangeOption(o, spec, "--layer", 0, ws.currentStep, layer)) return 1;

@@ -5,9 +5,16 @@
 
 namespace terra {
 
-bool TextReader::Fail(const std::string& what) {
-  if (error.empty()) error = what;
+bool TextReader::Fail(const std::string& what) { return FailAt(pos, what); }
+
+bool TextReader::FailAt(size_t at, const std::string& what) {
+  if (error.empty()) error = what + " (line " + std::to_string(LineAt(at)) + ")";
   return false;
+}
+
+int TextReader::LineAt(size_t at) const {
+  const std::string_view before = text.substr(0, std::min(at, text.size()));
+  return 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
 }
 
 void TextReader::SkipWhite() {
@@ -16,33 +23,69 @@ void TextReader::SkipWhite() {
     ++pos;
 }
 
-bool TextReader::Number(int32_t& value, const std::string& what) {
-  if (Failed()) return false;
-  SkipWhite();
-  size_t i = pos;
+namespace {
+
+// A number as the file holds it, for messages; a run of digits longer than any number is cut.
+std::string AsWritten(std::string_view digits) {
+  constexpr size_t kShown = 40;
+  if (digits.size() <= kShown) return std::string(digits);
+  return std::string(digits.substr(0, kShown)) + "... (" + std::to_string(digits.size()) +
+         " characters)";
+}
+
+// The sign and digits at i; value saturates beyond 64 bits, the text keeps what was written.
+struct NumberText {
+  std::string_view written;
+  int64_t value = 0;
+  bool hasDigits = false;
+};
+
+NumberText ScanNumber(std::string_view text, size_t i) {
+  NumberText n;
+  const size_t start = i;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   const size_t digits = i;
   int64_t v = 0;
+  constexpr int64_t kCap = int64_t{1} << 40;  // far beyond 32 bits, far from overflowing
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    v = v * 10 + (text[i++] - '0');
-    if (v > int64_t{1} << 31) return Fail(what + ": number out of range");
+    if (v < kCap) v = v * 10 + (text[i] - '0');
+    ++i;
   }
-  if (i == digits) return Fail(what + ": expected a number");
-  if (negative) v = -v;
-  if (v > INT32_MAX || v < INT32_MIN) return Fail(what + ": number out of range");
-  if (i >= text.size() || text[i] != ',') return Fail(what + ": expected \",\" after the number");
+  n.hasDigits = i > digits;
+  n.value = negative ? -v : v;
+  n.written = text.substr(start, i - start);
+  return n;
+}
+
+}  // namespace
+
+bool TextReader::Number(int32_t& value, const std::string& what) {
+  if (Failed()) return false;
+  SkipWhite();
+  const NumberText n = ScanNumber(text, pos);
+  if (!n.hasDigits) return Fail(what + ": expected a number");
+  const int64_t v = n.value;
+  if (v > INT32_MAX || v < INT32_MIN)
+    return Fail(what + ": " + AsWritten(n.written) + " is out of range (" +
+                std::to_string(INT32_MIN) + ".." + std::to_string(INT32_MAX) + ")");
+  const size_t after = pos + n.written.size();
+  if (after >= text.size() || text[after] != ',')
+    return FailAt(after, what + ": expected \",\" after the number");
   value = static_cast<int32_t>(v);
-  pos = i + 1;
+  pos = after + 1;
   return true;
 }
 
 bool TextReader::Bounded(int32_t& value, int32_t lo, int32_t hi, const std::string& what) {
+  if (Failed()) return false;
+  SkipWhite();
+  const size_t at = pos;
   int32_t v = 0;
   if (!Number(v, what)) return false;
   if (v < lo || v > hi)
-    return Fail(what + " is " + std::to_string(v) + ", outside " + std::to_string(lo) + ".." +
-                std::to_string(hi));
+    return FailAt(at, what + " is " + AsWritten(ScanNumber(text, at).written) + ", outside " +
+                          std::to_string(lo) + ".." + std::to_string(hi));
   value = v;
   return true;
 }

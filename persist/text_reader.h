@@ -10,16 +10,22 @@ namespace terra {
 struct TextReader {
   std::string_view text;
   size_t pos = 0;
-  std::string error;  // the first thing wrong; empty while all is well
+  // The first thing wrong, with its line ("... (line 12)"); empty while all is well.
+  std::string error;
 
   bool Failed() const { return !error.empty(); }
   bool AtEnd() const { return pos >= text.size(); }
   std::string_view Rest() const { return pos < text.size() ? text.substr(pos) : std::string_view{}; }
+  // Fails with what, at the line of pos (or of at).
   bool Fail(const std::string& what);
+  bool FailAt(size_t at, const std::string& what);
+  // The line (from 1) that holds the byte at `at`. It counts the line feeds before it, so it is
+  // asked only when a message is made.
+  int LineAt(size_t at) const;
 
   void SkipWhite();
   // A decimal integer after optional white space (the layout's empty lines), followed directly
-  // by its comma; reading goes on after the comma.
+  // by its comma; reading goes on after the comma. Messages repeat the number as written.
   bool Number(int32_t& value, const std::string& what);
   // As Number, within [lo, hi] (counts and indexes that size tables).
   bool Bounded(int32_t& value, int32_t lo, int32_t hi, const std::string& what);

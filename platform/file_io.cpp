@@ -16,6 +16,12 @@ std::string ReadFileBounded(const std::string& path, size_t limit, std::string& 
                             bool* truncated) {
   out.clear();
   if (truncated) *truncated = false;
+  // A folder opens for reading like a file and fails only when read, after the buffer was sized
+  // by the length it reports; tell it apart before that (O_DIRECTORY opens nothing else).
+  if (const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY); folder >= 0) {
+    ::close(folder);
+    return path + ": is a directory";
+  }
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return path + ": cannot open: " + std::strerror(errno);
   // Size the buffer by the file, not the limit: most files are far smaller than the bound.
@@ -32,11 +38,15 @@ std::string ReadFileBounded(const std::string& path, size_t limit, std::string& 
     out.resize(limit);
     got += std::fread(out.data() + got, 1, limit - got, f);
   }
+  const int readError = errno;  // before anything else can set it
   const bool failed = std::ferror(f) != 0;
-  if (truncated && got == limit) *truncated = std::fgetc(f) != EOF;
+  if (truncated && !failed && got == limit) *truncated = std::fgetc(f) != EOF;
   std::fclose(f);
   out.resize(got);
-  if (failed) return path + ": cannot read";
+  if (failed) {
+    if (readError == EISDIR) return path + ": is a directory";
+    return path + ": cannot read: " + std::strerror(readError);
+  }
   return {};
 }
 

@@ -167,12 +167,25 @@ void RunStage(SampleWorkspace& ws) {
   const int32_t count = ws.stageCount[s];
   const SampleStage& stage = ws.programs[s].stage[c];
   const int32_t code = stage.operation;
-  if (!SampleOperationEntry(code)) {
-    ++ws.lastRun.nothing;
+  SampleRunReport& report = ws.lastRun;
+  const auto note = [&](int parameter, int32_t stored, int32_t used) {
+    if (report.notes.size() < SampleRunReport::kMaxNotes)
+      report.notes.push_back({c, code, parameter, stored, used});
+  };
+  const SampleOperation* entry = SampleOperationEntry(code);
+  if (!entry) {
+    ++report.nothing;
+    note(-1, 0, 0);
     return;
   }
   int32_t p[7];
   for (int k = 0; k < 7; ++k) p[k] = EffectiveParameter(code, k, stage.p[k]);
+  // Only the parameters the operation has: the words after them are never read.
+  for (int k = 0; k < entry->parameterCount; ++k) {
+    if (p[k] == stage.p[k]) continue;
+    ++report.clamped;
+    note(k, stage.p[k], p[k]);
+  }
 
   if (code == sample_op::SetSize) {
     // SetSize(0) is accepted: the length becomes 0, every later stage writes nothing and the

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/page_block.h"
 
@@ -74,12 +75,29 @@ struct WaveTables {
 // draws once per entry, so it is the same on every run.
 void BuildWaveTables(WaveTables& t);
 
+// A stage that did not run as it is stored: its code is outside the table (parameter -1; the
+// stage did nothing), or one of its parameters lies outside its operation's range and was taken
+// at the limit (parameter 0..6, stored and used values). The sound is what the program gives
+// either way; these only let a front end say so.
+struct SampleStageNote {
+  int stage = 0;
+  int32_t code = 0;
+  int parameter = -1;
+  int32_t stored = 0;
+  int32_t used = 0;
+};
+
 // What the last program run did, for messages and the command-line tool.
 struct SampleRunReport {
   int ran = 0;
   int nothing = 0;      // codes outside the table
   int unavailable = 0;  // effects this build has no function for
   int doesNotFit = 0;   // its area or a source area lies outside the stage block
+  int clamped = 0;      // parameters taken at their operation's limit
+  // Codes outside the table and clamped parameters in the order they ran, at most kMaxNotes
+  // (stages run one by one from the panel add to the same report).
+  static constexpr size_t kMaxNotes = 2048;
+  std::vector<SampleStageNote> notes;
 };
 
 struct SampleWorkspace {

@@ -4,6 +4,7 @@
 // program folder: on Linux pictures are kept with the projects that use them, not beside the
 // executable. The header is checked before anything is read into the layer, and a file that ends
 // inside the picture leaves the layer exactly as it was, so a bad file never gives half a picture.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -49,21 +50,47 @@ void LoadTGA(TextureOpContext& c) {
   }
   FileCloser file{nullptr};
   std::string path;
+  // Why each place that was tried gave no picture: a missing file is looked for in the next
+  // place; anything else (a folder of that name, no permission) is named in the warning.
+  std::string reasons;
+  bool onlyMissing = true;
   for (int i = 0; i < candidates && !file.f; ++i) {
+    std::string why;
     file.f = std::fopen(tried[i].c_str(), "rb");
-    if (file.f) path = tried[i];
+    if (!file.f) {
+      onlyMissing = onlyMissing && errno == ENOENT;
+      why = std::strerror(errno);
+    } else if (std::fgetc(file.f) == EOF && std::ferror(file.f)) {
+      // A folder opens like a file; only reading it fails.
+      onlyMissing = false;
+      const int err = errno;
+      why = err == EISDIR ? "is a directory" : std::string("cannot read: ") + std::strerror(err);
+      std::fclose(file.f);
+      file.f = nullptr;
+    } else {
+      std::rewind(file.f);
+      path = tried[i];
+    }
+    if (!why.empty()) reasons += (reasons.empty() ? "" : "; ") + tried[i] + ": " + why;
   }
   if (!file.f) {
-    std::string where;
-    for (int i = 0; i < candidates; ++i) where += (i ? " or " : "") + tried[i];
-    Warn(c, name + ": no such picture file (looked for " + (where.empty() ? name : where) +
-                "); the layer is unchanged");
+    if (onlyMissing) {
+      std::string where;
+      for (int i = 0; i < candidates; ++i) where += (i ? " or " : "") + tried[i];
+      Warn(c, name + ": no such picture file (looked for " + (where.empty() ? name : where) +
+                  "); the layer is unchanged");
+    } else {
+      Warn(c, name + ": cannot read the picture file (" + reasons + "); the layer is unchanged");
+    }
     return;
   }
 
   uint8_t h[kTgaHeaderBytes];
   if (std::fread(h, 1, sizeof h, file.f) != sizeof h) {
-    Warn(c, path + ": too short for a TGA header; the layer is unchanged");
+    if (std::ferror(file.f))
+      Warn(c, path + ": cannot read: " + std::strerror(errno) + "; the layer is unchanged");
+    else
+      Warn(c, path + ": too short for a TGA header; the layer is unchanged");
     return;
   }
   const int idLength = h[0], colourMapType = h[1], imageType = h[2];
@@ -93,8 +120,12 @@ void LoadTGA(TextureOpContext& c) {
     bool ok = fseeko(file.f, static_cast<off_t>(dataStart + fileRow * stride), SEEK_SET) == 0;
     ok = ok && std::fread(L + y * S, 4, static_cast<size_t>(S), file.f) == static_cast<size_t>(S);
     if (!ok) {
+      const int readError = errno;
       std::memcpy(L, c.previous, static_cast<size_t>(S * S) * 4);  // the layer as it was
-      Warn(c, path + ": the file ends inside the picture; the layer is unchanged");
+      if (std::ferror(file.f))
+        Warn(c, path + ": cannot read: " + std::strerror(readError) + "; the layer is unchanged");
+      else
+        Warn(c, path + ": the file ends inside the picture; the layer is unchanged");
       return;
     }
   }

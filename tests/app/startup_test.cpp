@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "app/startup.h"
@@ -55,13 +56,17 @@ TEST(StartUp, SetsTheStartValues) {
 TEST(StartUp, MissingOrShortFontIsReportedAndStartUpGoesOn) {
   struct Case {
     const char* name;
-    int bytes;  // -1: no file
+    int bytes;  // -1: no file, -2: a folder of that name
+    const char* reason;
   };
-  const Case cases[] = {{"missing", -1}, {"short", 1000}};
+  const Case cases[] = {{"missing", -1, "cannot open the font: No such file or directory"},
+                        {"short", 1000, "the font is 1000 bytes"},
+                        {"a folder", -2, "is a directory"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string folder = test::TempFolder(std::string("font-") + c.name);
     if (c.bytes >= 0) std::ofstream(folder + "micra.wbmp") << std::string(c.bytes, 'x');
+    if (c.bytes == -2) std::filesystem::create_directory(folder + "micra.wbmp");
     HeadlessUi ui;
     Application app;
     StartOptions o;
@@ -70,6 +75,7 @@ TEST(StartUp, MissingOrShortFontIsReportedAndStartUpGoesOn) {
     EXPECT_FALSE(StartUp(app, ui, o));
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_NE(ui.shown[0].text.find("micra.wbmp"), std::string::npos) << ui.shown[0].text;
+    EXPECT_NE(ui.shown[0].text.find(c.reason), std::string::npos) << ui.shown[0].text;
     EXPECT_EQ(app.textures->slots[253].commandEnd, 1);  // the rest of start-up still ran
     EXPECT_EQ(app.workspace.fontBitmap[100], 0);
   }

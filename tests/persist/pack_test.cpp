@@ -1,13 +1,15 @@
 // The complex pack: the layout's edge cases, round trips, the reader's refusals and atomic saves.
+#include "persist/pack.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "persist/pack.h"
 #include "persist/project_fixture.h"
 #include "platform/ui.h"
 
@@ -218,6 +220,179 @@ TEST(Pack, MalformedPacksAreRefusedAndChangeNothing) {
     EXPECT_TRUE(g.project == *project);
     EXPECT_EQ(g.editor.currentScene, 2);  // nor is the session touched
   }
+}
+
+// The line of the byte at `at`, as an editor numbers them.
+int LineOf(const std::string& text, size_t at) {
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+// The refused read of c.text over the demo project: the message, with the project and session
+// untouched.
+std::string RefusalOf(const std::string& text) {
+  ProjectFixture g;
+  test::BuildDemoProject(g);
+  Application& q = g.View();
+  g.editor.currentScene = 2;
+  const std::string before = PackText(q);
+  const auto project = std::make_unique<Project>(g.project);
+  HeadlessUi ui;
+  const auto refused = ReadPackText(text, "bad.tsc", true, q, ui);
+  if (!refused) return "(not refused)";
+  EXPECT_EQ(PackText(q), before);
+  EXPECT_TRUE(g.project == *project);
+  EXPECT_EQ(g.editor.currentScene, 2);
+  return refused->message;
+}
+
+// A pack either has all of its track part where it must start, or is refused: a track that is
+// not found must never load as "no track".
+TEST(Pack, TheTrackPartIsWholeAndInPlaceOrThePackIsRefused) {
+  const std::string good = DemoPackText();
+  const size_t track = good.rfind("track_");
+  ASSERT_EQ(good.size() - track, 6 + kTrackTailBytes);
+  const size_t end = good.size();
+  const std::string lastEnd = "\nend\ntrack_";
+  ASSERT_EQ(good.compare(track - 5, lastEnd.size(), lastEnd), 0);
+  auto inserted = [&](size_t at, const std::string& what) {
+    return good.substr(0, at) + what + good.substr(at);
+  };
+  // The track part is named by the line it starts on and the byte of the thing wrong.
+  const int trackLine = LineOf(good, track);
+  auto at = [&](int line, size_t byte) {
+    return "(line " + std::to_string(line) + ", byte " + std::to_string(byte) + ")";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* mention;
+    std::string place;
+  };
+  const Case cases[] = {
+      {"a byte inside \"track_\"", inserted(track + 1, "X"),
+       "its track part begin with \"track_\", not \"tXrack_", at(trackLine, track)},
+      {"a line before \"track_\"", inserted(track, "\n"), "its track part begin with \"track_\"",
+       at(trackLine, track)},
+      {"a byte in the track rows", inserted(track + 6 + 1234, "X"),
+       "track_: 1 byte(s) after the music name", at(trackLine, end)},
+      {"bytes after the music name", good + "tail", "track_: 4 byte(s) after the music name",
+       at(trackLine, end)},
+      {"a line feed after the music name", good + "\n", "track_: 1 byte(s) after the music name",
+       at(trackLine, end)},
+      {"cut in the music name", good.substr(0, end - 10),
+       "the track block is cut short: 40090 of 40100", at(trackLine, track)},
+      // Its text would reach into the track part: the search for "end" stops at "track_".
+      {"the last slot without its \"end\"",
+       good.substr(0, track - 4) + "emd" + good.substr(track - 1),
+       "texture slot 253: its texture text from line", "(line " + std::to_string(trackLine) + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string message = RefusalOf(c.text);
+    EXPECT_EQ(message.rfind("bad.tsc: ", 0), 0u) << message;
+    EXPECT_NE(message.find(c.mention), std::string::npos) << message;
+    EXPECT_EQ(message.size() - message.rfind(c.place), c.place.size())
+        << message << "\nwanted " << c.place;
+  }
+
+  // The bundled pack with one byte inserted into its track part.
+  const std::string demo = test::ReadFile(test::SourcePath("examples/demo.tsc"));
+  ASSERT_EQ(demo.compare(30842, 6, "track_"), 0);
+  EXPECT_NE(RefusalOf(demo.substr(0, 30843) + "X" + demo.substr(30843)).find("\"track_\""),
+            std::string::npos);
+
+  // Without any track part, or with only line feeds where it would be, the track stays.
+  for (const std::string& text : {good.substr(0, track), good.substr(0, track) + "\n\n"}) {
+    ProjectFixture g;
+    g.track->tracks[0][0].command = kTrackSetSpd;
+    HeadlessUi ui;
+    const auto refused = ReadPackText(text, "old.tsc", true, g.View(), ui);
+    ASSERT_FALSE(refused) << refused->message;
+    EXPECT_EQ(g.track->tracks[0][0].command, kTrackSetSpd);
+    EXPECT_TRUE(ui.shown.empty());
+  }
+}
+
+// Refusals name the line of the first thing wrong, after the item, and repeat numbers as written.
+TEST(Pack, RefusalsNameTheLineAndTheNumberAsWritten) {
+  const std::string good = DemoPackText();
+  struct Case {
+    const char* name;
+    std::string from, to;
+    size_t offset;        // where in `to` the thing wrong stands
+    const char* message;  // the message after "bad.tsc: ", without its line
+  };
+  const std::string geometry = "section:geometry_\n";
+  const Case cases[] = {
+      {"65 scenes", geometry + "3,", geometry + "65,", 18,
+       "geometry: scene count is 65, outside 1..64"},
+      {"a count as written", geometry + "3,", geometry + "0065,", 18,
+       "geometry: scene count is 0065, outside 1..64"},
+      {"beyond 32 bits", geometry + "3,", geometry + "99999999999999999999,", 18,
+       "geometry: scene count: 99999999999999999999 is out of range (-2147483648..2147483647)"},
+      {"a material name", "mname=chrome;", "mname=chrome", 6,
+       "materials: material 1: no \";\" ends the name on its line"},
+      {"a slot's texture size", "tsize=128;", "tsize=77;", 0,
+       "tsize=77 is not a texture size (32, 64, ... 2048)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = good;
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, c.from.size(), c.to);
+    const std::string message = RefusalOf(text);
+    const std::string line = " (line " + std::to_string(LineOf(text, at + c.offset)) + ")";
+    // A slot's text is named by its slot first.
+    const std::string item = c.from.rfind("tsize=", 0) == 0 ? "texture slot " : "";
+    EXPECT_EQ(message.rfind("bad.tsc: " + item, 0), 0u) << message;
+    EXPECT_NE(message.find(c.message + line), std::string::npos)
+        << message << "\nwanted " << c.message << line;
+    EXPECT_EQ(message.size() - message.rfind(line), line.size()) << message;
+  }
+}
+
+// What a pack's slot texts hold that is not read is shown with the pack, the slot and the line.
+TEST(Pack, SlotWarningsNameThePackTheSlotAndTheLine) {
+  const std::string good = DemoPackText();
+  std::string text = good;
+  const size_t at = text.find("\nClouds(") + 1;
+  ASSERT_NE(at, 0u);
+  text.replace(at, 6, "Clods");
+  // The slot is the one whose text starts last before the line.
+  int slot = -1;
+  for (size_t f = good.find(",texture generation log"); f < at;
+       f = good.find(",texture generation log", f + 1))
+    ++slot;
+  ProjectFixture g;
+  HeadlessUi ui;
+  ASSERT_FALSE(ReadPackText(text, "bad.tsc", true, g.View(), ui));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text, "bad.tsc: texture slot " + std::to_string(slot) +
+                                  ": unknown command \"Clods\" (line " +
+                                  std::to_string(LineOf(text, at)) + ")");
+  EXPECT_EQ(ui.shown[0].caption, "error");
+
+  // A command count that makes a slot empty while its text has commands: they are not taken,
+  // and the load says so.
+  text = good;
+  const size_t count = text.find("\n3,texture generation log") + 1;
+  ASSERT_NE(count, 0u);
+  slot = -1;
+  for (size_t f = good.find(",texture generation log"); f <= count + 1;
+       f = good.find(",texture generation log", f + 1))
+    ++slot;
+  text.replace(count, 1, "1");
+  ProjectFixture h;
+  HeadlessUi ui2;
+  ASSERT_FALSE(ReadPackText(text, "bad.tsc", true, h.View(), ui2));
+  ASSERT_EQ(ui2.shown.size(), 1u);
+  EXPECT_EQ(
+      ui2.shown[0].text,
+      "bad.tsc: texture slot " + std::to_string(slot) +
+          ": the command count 1 makes it an empty slot; its 2 command(s) are not read (line " +
+          std::to_string(LineOf(text, count)) + ")");
+  EXPECT_EQ(h.ws().slots[slot].commandEnd, 1);
 }
 
 // A file stores clone masters only: the generated copies of the current scene go out blanked, and

@@ -151,6 +151,62 @@ TEST(GeometryBlock, RefusesWhatDoesNotFitTheTables) {
   EXPECT_NE(r.error.find("modifier count is 65"), std::string::npos) << r.error;
 }
 
+// The reader's messages name the line of the thing wrong and repeat the number as the file
+// holds it, not as it was saturated or reduced.
+TEST(TextReader, MessagesNameTheLineAndRepeatTheNumberAsWritten) {
+  enum Kind { kNumber, kBounded, kShort, kByte };
+  struct Case {
+    const char* name;
+    std::string text;
+    Kind kind;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"beyond 32 bits", "\n\n  99999999999999999999,", kNumber,
+       "n: 99999999999999999999 is out of range (-2147483648..2147483647) (line 3)"},
+      {"below 32 bits", "1,\n-2147483649,", kShort,
+       "n: -2147483649 is out of range (-2147483648..2147483647) (line 2)"},
+      {"a byte beyond 32 bits", "1,\n\n4294967296,", kByte,
+       "n: 4294967296 is out of range (-2147483648..2147483647) (line 3)"},
+      {"outside the bounds, signed and padded", "1,\n+070,", kBounded,
+       "n is +070, outside 0..64 (line 2)"},
+      {"no comma after it", "1,\n7;", kNumber, "n: expected \",\" after the number (line 2)"},
+      {"a run of digits", "1," + std::string(60, '9') + ",", kNumber,
+       "n: 9999999999999999999999999999999999999999... (60 characters) is out of range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextReader r;
+    r.text = c.text;
+    bool ok = true;
+    for (int i = 0; i < 2 && ok; ++i) {
+      int32_t v = 0;
+      int16_t h = 0;
+      uint8_t b = 0;
+      switch (c.kind) {
+        case kNumber:
+          ok = r.Number(v, "n");
+          break;
+        case kBounded:
+          ok = r.Bounded(v, 0, 64, "n");
+          break;
+        case kShort:
+          ok = r.Short(h, "n");
+          break;
+        case kByte:
+          ok = r.Byte(b, "n");
+          break;
+      }
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+  }
+  TextReader r;
+  r.text = "a\nb\n\nc";
+  const int want[] = {1, 1, 2, 2, 3, 4, 4};
+  for (size_t at = 0; at < 7; ++at) EXPECT_EQ(r.LineAt(at), want[at]) << at;
+}
+
 TEST(MaterialLine, WritesColoursTimes64AndPowerTruncated) {
   MaterialRecord m;
   m.material.diffuse = {1.0f, 0.5f, 0.3f, 0};

@@ -75,6 +75,32 @@ TEST(FileIo, ReadIsBoundedAndSaysWhenItCut) {
   EXPECT_NE(err.find("f.bin.missing"), std::string::npos) << err;
 }
 
+TEST(FileIo, ReadsThatFailSayWhy) {
+  const std::string folder = test::TempFolder("read-why");
+  mkdir((folder + "pack.tsc").c_str(), 0755);
+  std::ofstream(folder + "plain") << "x";
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"missing", folder + "none.tsc", "none.tsc: cannot open: No such file or directory"},
+      {"a folder", folder + "pack.tsc", "pack.tsc: is a directory"},
+      {"under a file", folder + "plain/x", "plain/x: cannot open: Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = "stale";
+    bool cut = true;
+    const std::string err = ReadFileBounded(c.path, 1 << 20, out, &cut);
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    EXPECT_EQ(err.rfind(folder, 0), 0u) << err;  // the message names the path as given
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(cut);
+  }
+}
+
 TEST(FileIo, FailedSaveKeepsTheOldFile) {
   const std::string folder = test::TempFolder("save");
   const std::string path = folder + "pack.tsc";

@@ -1,8 +1,10 @@
 // The operation table, the placement of the stage areas and the interpreter's rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "sample_fixture.h"
@@ -224,6 +226,47 @@ TEST(RunStage, ParametersBeyondTheirRangeAreTakenAtTheLimit) {
   f.Program({RawStage(sample_op::SetSize, {-3})});
   RunProgram(*f.ws);
   EXPECT_EQ(f.L(), 0);
+}
+
+// What a run did not take as stored is noted stage by stage; the sound is the same as from the
+// values the operations received.
+TEST(RunProgram, NotesCodesOutsideTheTableAndParametersTakenAtTheirLimit) {
+  SampleFixture f;
+  f.Program({RawStage(sample_op::Sinus, {5000, 300, -4, 99}), RawStage(77, {1, 2, 3}),
+             RawStage(sample_op::Mixer, {0, 0, 128, 300, 0, 9000, 0})});
+  RunProgram(*f.ws);
+  const std::vector<int16_t> sound = f.Sample();
+  const SampleRunReport& r = f.ws->lastRun;
+  EXPECT_EQ(r.nothing, 1);
+  EXPECT_EQ(r.clamped, 5);  // the fourth Sinus word is not one of its parameters
+  struct Note {
+    int stage, parameter;
+    int32_t code, stored, used;
+  };
+  const Note want[] = {{0, 0, sample_op::Sinus, 5000, 1760}, {0, 1, sample_op::Sinus, 300, 255},
+                       {0, 2, sample_op::Sinus, -4, 0},      {1, -1, 77, 0, 0},
+                       {2, 3, sample_op::Mixer, 300, 255},   {2, 5, sample_op::Mixer, 9000, 8192}};
+  ASSERT_EQ(r.notes.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(r.notes[i].stage, want[i].stage);
+    EXPECT_EQ(r.notes[i].code, want[i].code);
+    EXPECT_EQ(r.notes[i].parameter, want[i].parameter);
+    EXPECT_EQ(r.notes[i].stored, want[i].stored);
+    EXPECT_EQ(r.notes[i].used, want[i].used);
+  }
+  // The same program with the values as used: the same sound, and only the code to note.
+  f.Program({RawStage(sample_op::Sinus, {1760, 255, 0, 99}), RawStage(77, {1, 2, 3}),
+             RawStage(sample_op::Mixer, {0, 0, 128, 255, 0, 8192, 0})});
+  RunProgram(*f.ws);
+  EXPECT_EQ(f.Sample(), sound);
+  EXPECT_NE(*std::max_element(sound.begin(), sound.end()), 0);
+  EXPECT_EQ(f.ws->lastRun.clamped, 0);
+  EXPECT_EQ(f.ws->lastRun.notes.size(), 1u);
+  // Every run starts its own report.
+  f.Program({"Sinus(440,255,0)"});
+  RunProgram(*f.ws);
+  EXPECT_TRUE(f.ws->lastRun.notes.empty());
 }
 
 TEST(RunProgram, StagesBeyondTheBlockDoNotRun) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -714,6 +715,24 @@ TEST_F(LoadTgaTest, MissingOrUnusableFilesLeaveTheLayerAndSaySo) {
     EXPECT_TRUE(SameLayers(f, 0, 1));
     EXPECT_NE(f.ws->loadTgaWarning.find(c.mention), std::string::npos) << f.ws->loadTgaWarning;
   }
+  // A folder where the picture should be is not taken for a short file: the warning says what
+  // it is, and the lookup goes on to the program folder.
+  std::filesystem::create_directories(dir + "project/folder.tga");
+  Name("folder.tga");
+  f.ws->loadTgaWarning.clear();
+  f.Run(kOpLoadTGA, {});
+  EXPECT_TRUE(SameLayers(f, 0, 1));
+  EXPECT_NE(f.ws->loadTgaWarning.find("project/folder.tga: is a directory"), std::string::npos)
+      << f.ws->loadTgaWarning;
+  EXPECT_NE(f.ws->loadTgaWarning.find("program/folder.tga: No such file or directory"),
+            std::string::npos)
+      << f.ws->loadTgaWarning;
+  Write(dir + "program/folder.tga", good);
+  f.ws->loadTgaWarning.clear();
+  f.Run(kOpLoadTGA, {});
+  EXPECT_TRUE(f.ws->loadTgaWarning.empty()) << f.ws->loadTgaWarning;
+  EXPECT_EQ(f.Pixel(1, 3, 3), 0xFFFFFFFFu);
+
   // Only the first problem is kept, so a front end shows it once.
   Name("none.tga");
   f.ws->loadTgaWarning.clear();

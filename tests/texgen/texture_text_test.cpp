@@ -1,10 +1,12 @@
 // The texture program text: byte-exact writing and the search-based reader with its limits.
+#include "texgen/texture_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/ui.h"
-#include "texgen/texture_text.h"
 #include "texture_fixture.h"
 
 namespace terra {
@@ -22,8 +24,8 @@ struct TextureTextTest : ::testing::Test {
   HeadlessUi ui;
   // As "Load texture" reads a file into the current slot: the warnings shown, and the working
   // copies taken from the slot when the text was taken.
-  TextureTextResult Read(const std::string& text) {
-    TextureTextResult r = ReadTextureText(text, f.ws->slots[f.ws->currentSlot]);
+  TextureTextResult Read(const std::string& text, const TextureTextSource& source = {}) {
+    TextureTextResult r = ReadTextureText(text, f.ws->slots[f.ws->currentSlot], source);
     for (const Diagnostic& d : r.warnings.items) ui.ShowMessage(d.message, d.caption);
     if (r.ok) AdoptReadSlot(*f.ws);
     return r;
@@ -105,8 +107,9 @@ TEST_F(TextureTextTest, UnknownKeywordsWarnOncePerLineAndStillTakeAPlace) {
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.unknownLines, 2);
   ASSERT_EQ(ui.shown.size(), 2u);
-  EXPECT_EQ(ui.shown[0].text, "unknown command");
+  EXPECT_EQ(ui.shown[0].text, "line 5: unknown command \"Blurr\"");
   EXPECT_EQ(ui.shown[0].caption, "error");
+  EXPECT_EQ(ui.shown[1].text, "line 7: unknown command \"Foo\"");
   EXPECT_EQ(f.ws->currentStep, 5);
   EXPECT_EQ(Cmd(1).operation, kTextureOperationCount);
   EXPECT_EQ(Cmd(4).operation, kOpMedian);
@@ -181,6 +184,178 @@ TEST_F(TextureTextTest, TextsThatAreNotTextureTextsChangeNothing) {
     EXPECT_STREQ(f.ws->slots[0].name, "keep");
     EXPECT_EQ(f.ws->slots[0].commandEnd, 2);
     EXPECT_EQ(f.ws->slots[0].size, 64);
+  }
+}
+
+// Every warning names where it is, so a long program can be fixed from the messages alone.
+TEST_F(TextureTextTest, WarningsNameTheFileTheLineAndTheKeyword) {
+  const std::string text =
+      Header() + "Clouds(40,7,64);\nClods(1,2,3);\nBlur(3,0);\r\nInvert();\nend\n";
+  struct Case {
+    const char* name;
+    TextureTextSource source;
+    const char* unknown;  // the first warning, whole
+  };
+  const Case cases[] = {
+      {"texture file", {"stone.ttx", {}, 1}, "stone.ttx:6: unknown command \"Clods\""},
+      {"slot of a pack",
+       {"demo.tsc", "texture slot 3", 800},
+       "demo.tsc: texture slot 3: unknown command \"Clods\" (line 805)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.shown.clear();
+    const TextureTextResult r = Read(text, c.source);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[0].text, c.unknown);
+    EXPECT_EQ(ui.shown[0].caption, "error");  // the message box the editor shows it in
+    // A carriage return hides a keyword that exists: the warning says why.
+    EXPECT_NE(ui.shown[1].text.find("unknown command \"Blur\" (the line ends in a carriage return"),
+              std::string::npos)
+        << ui.shown[1].text;
+    EXPECT_NE(ui.shown[1].text.find(c.source.item.empty() ? "stone.ttx:7: " : "(line 806)"),
+              std::string::npos)
+        << ui.shown[1].text;
+    EXPECT_EQ(r.unknownLines, 2);
+    // Both places run nothing and the program goes on after them.
+    EXPECT_EQ(f.ws->currentStep, 5);
+    EXPECT_EQ(Cmd(2).operation, kTextureOperationCount);
+    EXPECT_EQ(Cmd(3).operation, kTextureOperationCount);
+    EXPECT_EQ(Cmd(4).operation, kOpInvert);
+  }
+}
+
+// A line is one command: what it lacks is not taken from the next line, and what it has beyond
+// the command is named, not dropped unseen.
+TEST_F(TextureTextTest, EachLineIsReadOnItsOwnAndWhatIsNotReadIsNamed) {
+  struct Case {
+    const char* name;
+    const char* line;
+    int operation;
+    std::vector<int32_t> p;
+    const char* text;     // DrwTxt's, or nullptr
+    const char* warning;  // substring of the one warning, or nullptr for none
+  };
+  const Case cases[] = {
+      {"as written", "Clouds(40,7,64);", kOpClouds, {40, 7, 64}, nullptr, nullptr},
+      {"no \";\"",
+       "Clouds(40,7,64)",
+       kOpClouds,
+       {40, 7, 64},
+       nullptr,
+       "x.ttx:5: no \";\" ends the Clouds command"},
+      {"parameters missing",
+       "Clouds(40);",
+       kOpClouds,
+       {40, 0, 0},
+       nullptr,
+       "Clouds takes 3 parameters; the line has fewer"},
+      {"a parameter too many",
+       "Blur(3,1,9);",
+       kOpBlur,
+       {3, 1},
+       nullptr,
+       "Blur takes 2 parameters; the line has more"},
+      {"parameters where there are none",
+       "Invert(5);",
+       kOpInvert,
+       {},
+       nullptr,
+       "Invert takes no parameters"},
+      {"text after the \";\"",
+       "Invert();Blur(3,1);",
+       kOpInvert,
+       {},
+       nullptr,
+       "\"Blur(3,1);\" after the \";\" is not read"},
+      {"text between \")\" and \";\"",
+       "DrwTxt(1,2,3,AB)CD);",
+       kOpDrwTxt,
+       {1, 2, 3},
+       "AB",
+       "\"CD)\" between \")\" and \";\""},
+      {"DrwTxt without its \")\"",
+       "DrwTxt(1,2,3,HELLO;",
+       kOpDrwTxt,
+       {1, 2, 3},
+       "HELLO",
+       "no \")\" ends the DrwTxt text"},
+      {"DrwTxt without a text", "DrwTxt(1,2,3);", kOpDrwTxt, {1, 2, 3}, "", "DrwTxt has no text"},
+      {"DrwTxt text too long",
+       "DrwTxt(1,2,3,ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789);",
+       kOpDrwTxt,
+       {1, 2, 3},
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234",
+       "is cut to 31 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.shown.clear();
+    // The line under test, then two commands that must come through whole.
+    const TextureTextResult r =
+        Read(Header() + c.line + "\nBox(1,2,3,4,5,6,7);\nMedian();\nend\n", {"x.ttx", {}, 1});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(f.ws->currentStep, 4);
+    EXPECT_EQ(Cmd(1).operation, c.operation);
+    for (size_t k = 0; k < c.p.size(); ++k) EXPECT_EQ(Cmd(1).p[k], c.p[k]) << k;
+    if (c.text) {
+      EXPECT_STREQ(Cmd(1).text, c.text);
+    }
+    EXPECT_EQ(Cmd(2).operation, kOpBox);
+    EXPECT_EQ(Cmd(2).p[6], 7);
+    EXPECT_EQ(Cmd(3).operation, kOpMedian);
+    if (!c.warning) {
+      EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+      continue;
+    }
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_NE(ui.shown[0].text.find(c.warning), std::string::npos) << ui.shown[0].text;
+    EXPECT_EQ(ui.shown[0].text.rfind("x.ttx:5: ", 0), 0u) << ui.shown[0].text;
+    EXPECT_EQ(r.unknownLines, 0);
+  }
+}
+
+TEST_F(TextureTextTest, WhatTheRecordsCannotHoldIsCutWithAWarning) {
+  std::string text = Header("32", "0", std::string(120, 'n'));
+  for (int i = 0; i < 300; ++i) text += "Empty();\n";
+  text += "end\nInvert();\n";
+  const TextureTextResult r = Read(text, {"long.ttx", {}, 1});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(f.ws->currentStep, 255);
+  std::vector<std::string> messages;
+  for (const auto& shown : ui.shown) messages.push_back(shown.text);
+  const std::vector<std::string> want = {
+      "long.ttx:4: the name is cut to 99 characters",
+      // Lines 5..258 are commands 1..254.
+      "long.ttx:259: the program is cut at 254 commands: 46 command line(s) from here on are not "
+      "read",
+      "long.ttx:306: text after the \"end\" line is not read",
+  };
+  EXPECT_EQ(messages, want);
+}
+
+TEST_F(TextureTextTest, RefusedHeaderFieldsAreQuotedAsWritten) {
+  ASSERT_TRUE(Read(Header("64", "0", "keep") + "end\n").ok);
+  struct Case {
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {Header("99999999999999999999"),
+       "t.ttx:2: tsize=99999999999999999999 is not a texture size (32, 64, ... 2048)"},
+      {Header("-99999999999999999999"),
+       "t.ttx:2: tsize=-99999999999999999999 is not a texture size"},
+      {Header("256", "4294967297"), "t.ttx:3: ttype=4294967297 is not a texture type (0 or 1)"},
+      {Header("2 56"), "t.ttx:2: tsize=2 56 is not a texture size"},
+      {"tsize=64;\n", "t.ttx: no \"ttype=\" field: not a texture text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TextureTextResult r = Read(c.text, {"t.ttx", {}, 1});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+    EXPECT_STREQ(f.ws->slots[0].name, "keep");
   }
 }
 
