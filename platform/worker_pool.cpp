@@ -287,10 +287,12 @@ class Pool {
 
   int Workers() const { return started_.load(std::memory_order_acquire); }
 
-  // Makes sure that at least n workers run (as many as can be started).
+  // Makes sure that at least n workers run, as many as can be started: a count that could not
+  // be reached is not tried again.
   void EnsureWorkers(int n) {
-    if (started_.load(std::memory_order_acquire) >= n) return;
+    if (asked_.load(std::memory_order_acquire) >= n) return;
     std::lock_guard<std::mutex> lock(startMutex_);
+    if (asked_.load(std::memory_order_relaxed) >= n) return;
     while (static_cast<int>(workers_.size()) < n) {
       try {
         workers_.emplace_back([this] { WorkerLoop(); });
@@ -299,6 +301,7 @@ class Pool {
       }
     }
     started_.store(static_cast<int>(workers_.size()), std::memory_order_release);
+    asked_.store(n, std::memory_order_release);
   }
 
   Slot* Claim() {
@@ -378,6 +381,7 @@ class Pool {
   alignas(64) std::atomic<uint32_t> epoch_{0};  // counts runs opened; sleeping workers wait on it
   std::atomic<int> sleepers_{0};
   alignas(64) std::atomic<int> started_{0};
+  std::atomic<int> asked_{0};  // the most workers asked for so far
   std::mutex startMutex_;
   std::vector<std::thread> workers_;
 };
