@@ -3,11 +3,10 @@
 //   fill       20 blended, textured full-screen quads
 //   wireframe  the spheres in wireframe
 // Every timed frame ends with a read-back of the whole picture on both sides. The thread budget
-// is TM_BENCH_THREADS (default: the cores this process may run on), given to the device and to
+// is TM_BENCH_THREADS (default: the process's, see platform/worker_pool.h), given to the device and to
 // llvmpipe as LP_NUM_THREADS; pin the process with taskset to compare at 1, 2 and all cores.
 // After the runs a table gives each scene's median frame times and the ratio ours / llvmpipe.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/worker_pool.h"
 #include "render/device_ops.h"
 #include "render/reference/gl_reference.h"
 #include "render/reference/scenes.h"
@@ -26,15 +26,14 @@ namespace {
 
 constexpr int kW = 1024, kH = 768;
 
-int ThreadBudget() {
-  if (const char* env = std::getenv("TM_BENCH_THREADS")) {
-    int n = std::atoi(env);
-    if (n > 0) return n;
-  }
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-  return 1;
+// TM_BENCH_THREADS becomes the process's thread budget, so that the device's pool has as many.
+int BenchThreads() {
+  static const int n = [] {
+    if (const char* env = std::getenv("TM_BENCH_THREADS"))
+      if (const int v = std::atoi(env); v > 0) SetThreadBudget(v);
+    return ThreadBudget();
+  }();
+  return n;
 }
 
 struct Meshes {
@@ -63,7 +62,7 @@ void DrawScene(B& b, Scene scene, int texture) {
 
 void BM_Device(benchmark::State& state) {
   const Scene scene = static_cast<Scene>(state.range(0));
-  DevicePtr device(CreateDevice({kW, kH, ThreadBudget()}));
+  DevicePtr device(CreateDevice({kW, kH, BenchThreads()}));
   scenes::SoftBackend b(device.get());
   const int texture = b.CreateTexture(256, TheMeshes().texture.data());
   std::vector<uint32_t> picture(static_cast<size_t>(kW) * kH);
@@ -89,7 +88,7 @@ void BM_Device(benchmark::State& state) {
 reference::GlReference* Reference() {
   static std::unique_ptr<reference::GlReference> gl = [] {
     std::string error;
-    auto r = reference::GlReference::Create(kW, kH, ThreadBudget(), &error);
+    auto r = reference::GlReference::Create(kW, kH, BenchThreads(), &error);
     if (!r) std::fprintf(stderr, "llvmpipe unavailable: %s\n", error.c_str());
     else std::fprintf(stderr, "GL_RENDERER: %s, LP_NUM_THREADS=%s\n", r->Renderer().c_str(), std::getenv("LP_NUM_THREADS"));
     return r;
@@ -117,7 +116,7 @@ void BM_Llvmpipe(benchmark::State& state) {
     frame();
     benchmark::DoNotOptimize(picture.data());
   }
-  state.counters["threads"] = ThreadBudget();
+  state.counters["threads"] = BenchThreads();
 }
 
 void Scenes(benchmark::internal::Benchmark* b) {
@@ -151,7 +150,7 @@ int main(int argc, char** argv) {
   terra::TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const char* names[3] = {"spheres", "fill", "wireframe"};
-  std::printf("\nthreads %d\n%-10s %12s %12s %8s\n", terra::ThreadBudget(), "scene", "device ms", "llvmpipe ms",
+  std::printf("\nthreads %d\n%-10s %12s %12s %8s\n", terra::BenchThreads(), "scene", "device ms", "llvmpipe ms",
               "ratio");
   for (int s = 0; s < 3; ++s) {
     const std::string suffix = "/scene:" + std::to_string(s);

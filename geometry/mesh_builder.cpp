@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/worker_pool.h"
 #include "texgen/texture_program.h"
 #include "texgen/texture_upload.h"
 
@@ -428,8 +429,6 @@ void GridJob::Rows(int rowBegin, int rowEnd) {
 
 namespace {
 
-void RunRows(void* job, int begin, int end) { static_cast<GridJob*>(job)->Rows(begin, end); }
-
 // Whether any stack the chain of the built object runs holds a time-speed modifier: the last
 // point to run one sets the time speed, so such grids keep the sequential point order.
 bool ChainSetsTimeSpeed(const SceneTables& tables, int scene, int builtObject) {
@@ -446,13 +445,9 @@ bool ChainSetsTimeSpeed(const SceneTables& tables, int scene, int builtObject) {
 
 }  // namespace
 
-void MeshBuilder::SetThreads(int threads) {
-  threads = std::max(1, threads);
-  if (threads == Threads()) return;
-  pool = threads > 1 ? std::make_unique<RowPool>(threads) : nullptr;
-}
+void MeshBuilder::SetThreads(int count) { threads = std::clamp(count, 1, kMaxThreadBudget); }
 
-int MeshBuilder::Threads() const { return pool ? pool->Threads() : 1; }
+int MeshBuilder::Threads() const { return threads; }
 
 void BuildGrid(MeshBuilder& b, const SceneTables& tables, int scene, int object,
                const MeshEnvironment& env) {
@@ -501,11 +496,18 @@ void BuildGrid(MeshBuilder& b, const SceneTables& tables, int scene, int object,
 
   // The loft tilt carries from row to row and the time speed from point to point: those grids
   // run in order. Small grids are not worth waking the workers for.
-  const bool parallel = b.pool && o.type != kTypeTubeWithLoft2 &&
+  const bool parallel = b.threads > 1 && o.type != kTypeTubeWithLoft2 &&
                         (rows + 1) * (columns + 1) >= 512 &&
                         !ChainSetsTimeSpeed(tables, scene, object);
-  if (parallel) b.pool->Run(rows + 1, RunRows, job);
-  else job->Rows(0, rows + 1);
+  if (parallel) {
+    // A few chunks per thread even out rows of unequal cost.
+    const int count = rows + 1;
+    const int chunk = std::max(1, count / (b.threads * 4));
+    ParallelFor((count + chunk - 1) / chunk, b.threads,
+                [&](int c) { job->Rows(c * chunk, std::min(count, (c + 1) * chunk)); });
+  } else {
+    job->Rows(0, rows + 1);
+  }
   CloseHeightMap(job->hm);
   ComputeNormals(b, o.normalMode);
 }

@@ -9,7 +9,6 @@
 #include "geometry/camera.h"
 #include "geometry/modifiers.h"
 #include "model/scene.h"
-#include "geometry/row_pool.h"
 #include "render/device_ops.h"  // MeshVertex
 
 namespace terra {
@@ -75,11 +74,12 @@ struct MeshBuilder {
   // build for the time of the next frame.
   int32_t timeSpeed = 256;
 
-  // Rows of a grid may be computed on several threads; the grid is the same bits for any count.
-  // One thread (the caller's) unless set.
+  // Rows of a grid may be computed on up to this many threads of the process's pool (never more
+  // than its budget); the grid is the same bits for any count. One thread (the caller's) unless
+  // set.
   void SetThreads(int threads);
   int Threads() const;
-  std::unique_ptr<RowPool> pool;
+  int threads = 1;
   std::unique_ptr<GridJob, GridJobDeleter> job;
 };
 

@@ -277,7 +277,7 @@ struct DeviceTexture {
 struct DeviceOptions {
   int width = 1024;   // back buffer size
   int height = 768;
-  int threads = 0;    // rasterizer threads; 0 = one per available core
+  int threads = 0;    // rasterizer threads at most; 0 = the process's thread budget
 };
 
 // Receives each presented frame (the editor's view, or a picture for the command-line tool).
@@ -327,7 +327,7 @@ struct Device {
   uint32_t GetTextureStageState(uint32_t stage, TextureStageState state) const;
   int Width() const;
   int Height() const;
-  int ThreadCount() const;
+  int ThreadCount() const;  // at most, on the process's pool; its budget bounds them too
   int PresentCount() const;
   int LiveTextureCount() const;
   void SetPresentTarget(const PresentTarget& target);

@@ -45,8 +45,8 @@ void SetFilterLaneLimit(int bytes);
 int FilterLanes();
 
 // Whether Map2dPShift/Map2dPShift2 on large layers (512² and up) may spread their rows over
-// threads (on by default). Either setting gives the same bits; benchmarks turn it off for the
-// single-thread figures.
+// the process's worker pool (on by default; the thread budget bounds them). Either setting gives
+// the same bits; benchmarks turn it off for the single-thread figures.
 void SetFilterThreads(bool on);
 bool FilterThreads();
 

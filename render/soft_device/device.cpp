@@ -1,8 +1,8 @@
 // The device's objects, its state and the operations that are not drawing.
-#include <sched.h>
-
+#include <algorithm>
 #include <cstring>
 
+#include "platform/worker_pool.h"
 #include "render/soft_device/soft_core.h"
 
 namespace terra {
@@ -20,17 +20,6 @@ Matrix IdentityMatrix() {
 }
 
 namespace {
-
-int AvailableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    int n = CPU_COUNT(&set);
-    if (n > 0) return n;
-  }
-  unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? static_cast<int>(n) : 1;
-}
 
 uint32_t Rs(RenderState s) { return static_cast<uint32_t>(s); }
 
@@ -106,7 +95,7 @@ SoftDeviceCore::SoftDeviceCore(int w, int h, int threads)
       height(h),
       colour(new (std::align_val_t{64}) uint32_t[static_cast<size_t>(w) * h]()),
       depth(new (std::align_val_t{64}) float[static_cast<size_t>(w) * h]),
-      pool(threads > 0 ? threads : AvailableCores()),
+      threads(std::clamp(threads > 0 ? threads : ThreadBudget(), 1, kMaxThreadBudget)),
       tilesX((w + soft::kTileSize - 1) / soft::kTileSize),
       tilesY((h + soft::kTileSize - 1) / soft::kTileSize) {
   for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) depth[i] = 1.0f;
@@ -171,7 +160,7 @@ void Device::SetPresentTarget(const PresentTarget& target) { core->presentTarget
 void Device::Flush() { core->Flush(); }
 int Device::Width() const { return core->width; }
 int Device::Height() const { return core->height; }
-int Device::ThreadCount() const { return core->pool.Threads(); }
+int Device::ThreadCount() const { return core->threads; }
 int Device::PresentCount() const { return core->presents; }
 int Device::LiveTextureCount() const { return core->liveTextures; }
 

@@ -7,6 +7,7 @@
 
 #include <emmintrin.h>
 
+#include "platform/worker_pool.h"
 #include "render/soft_device/soft_core.h"
 
 namespace terra {
@@ -850,7 +851,7 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
   const int chunkCount0 = chunkCount;
   // Enough chunks for every thread to take two, where the draw is large enough: where a draw is
   // cut changes only which thread sets up which primitives, never the order they are drawn in.
-  const uint32_t perChunk = std::clamp<uint32_t>(count / (2 * static_cast<uint32_t>(pool.Threads())),
+  const uint32_t perChunk = std::clamp<uint32_t>(count / (2 * static_cast<uint32_t>(threads)),
                                                  kMinChunkPrimitives, kChunkPrimitives);
   const int jobs = static_cast<int>((count + perChunk - 1) / perChunk);
   for (int j = 0; j < jobs; ++j) {
@@ -947,7 +948,7 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
     else
       Bin(k, k.tris);
   };
-  pool.Run(jobs, [&](int j) {
+  ParallelFor(jobs, threads, [&](int j) {
     if (vertexSize == static_cast<int>(sizeof(MeshVertex))) {
       VertexCache<sizeof(MeshVertex) / 4>& cache = ThreadCache<sizeof(MeshVertex) / 4>();
       cache.Begin(drawId, vertexSize);
@@ -971,7 +972,7 @@ void SoftDeviceCore::Flush() {
     states.clear();
     return;
   }
-  pool.Run(tilesX * tilesY, [this](int tile) { RasterTile(tile); });
+  ParallelFor(tilesX * tilesY, threads, [this](int tile) { RasterTile(tile); });
   chunkCount = 0;
   queuedPrimitives = 0;
   states.clear();

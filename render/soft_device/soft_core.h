@@ -7,43 +7,14 @@
 //     each chunk's primitives in order, so every pixel sees its primitives in the order they were
 //     drawn and the picture is the same bits for any number of threads.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "render/device_ops.h"
 
 namespace terra::soft {
-
-// ---- workers ---------------------------------------------------------------------------------------
-
-// Runs job 0..count-1 on the calling thread and the workers; returns when all are done.
-class WorkerPool {
- public:
-  explicit WorkerPool(int threads);
-  ~WorkerPool();
-  int Threads() const { return static_cast<int>(workers_.size()) + 1; }
-  void Run(int count, const std::function<void(int)>& job);
-
- private:
-  void WorkerLoop(int index);
-  void TakeJobs();
-
-  std::vector<std::thread> workers_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::atomic<uint64_t> generation_{0};
-  std::atomic<int> finished_{0};  // workers done with the current generation
-  std::atomic<int> next_{0};
-  int count_ = 0;
-  const std::function<void(int)>* job_ = nullptr;
-  bool stop_ = false;
-};
 
 // ---- per-vertex and per-primitive records ------------------------------------------------------------
 
@@ -177,7 +148,8 @@ struct SoftDeviceCore {
   std::unique_ptr<uint32_t[], LineAlignedDelete<uint32_t>> colour;
   std::unique_ptr<float[], LineAlignedDelete<float>> depth;
   DeviceSurface backBuffer;
-  soft::WorkerPool pool;
+  // The most threads of the process's pool that a draw's set-up or a flush's tiles run on.
+  int threads;
   int tilesX, tilesY;
 
   // Device state.
