@@ -22,6 +22,7 @@
 #include "geometry/mesh_builder.h"
 #include "persist/scene_layer.h"
 #include "platform/file_io.h"
+#include "platform/worker_pool.h"
 
 namespace terra::cli {
 
@@ -138,6 +139,7 @@ int MeshCommand(const Args& args) {
   env.textures = lp.app.slotTextures.get();
   env.displacement = {&e.materials, Displacement};
   auto builder = std::make_unique<MeshBuilder>();
+  builder->SetThreads(ThreadBudget());  // the grid's rows; the bytes are the same for any count
 
   // The text goes to the file object by object: a scene of full grids is gigabytes of OBJ.
   FileSave save(*out);
