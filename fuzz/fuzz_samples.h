@@ -39,6 +39,16 @@ class SampleImage {
     return image_;
   }
 
+  // The shortest input whose image is `file`, a file of this image's size: its last words, then
+  // its records up to the last one that is not zero.
+  std::string InputOf(std::string_view file) const {
+    const size_t records = image_.size() - tail_;
+    if (file.size() != image_.size()) return {};
+    size_t used = records;
+    while (used > 0 && file[used - 1] == 0) --used;
+    return std::string(file.substr(records)) + std::string(file.substr(0, used));
+  }
+
  private:
   std::string image_;
   size_t tail_;

@@ -100,7 +100,10 @@ seed() {
     pack) cp -n "$root"/examples/*.tsc "$dir"/ 2>/dev/null || true ;;
     texture_text) cp -n "$root"/examples/*.ttx "$dir"/ 2>/dev/null || true ;;
     texture_program) cp -n "$root"/examples/*.ttx "$root"/tests/fixtures/*.ttx "$dir"/ 2>/dev/null || true ;;
-    scene_meshes) cp -n "$root"/examples/*.tsl "$root"/fuzz/corpus/scene_layer/* "$dir"/ 2>/dev/null || true ;;
+    scene_meshes)
+      cp -n "$root"/examples/*.tsl "$dir"/ 2>/dev/null || true
+      # The scene_layer inputs begin with the scene's number; scene_meshes reads into scene 0.
+      for f in "$root"/fuzz/corpus/scene_layer/*; do tail -c +2 "$f" >"$dir/$(basename "$f")"; done ;;
     sample_files)
       for f in "$root"/examples/*.tsm; do sample_seeds "$f" '\x00' "$dir/$(basename "$f")"; done
       for f in "$root"/examples/*.tsp; do sample_seeds "$f" '\x0f' "$dir/$(basename "$f")"; done ;;
