@@ -72,6 +72,7 @@ for p in "${pids[@]}"; do wait "$p"; done
 bytes_at() { dd if="$1" iflag=skip_bytes,count_bytes skip="$2" count="$3" status=none; }
 sample_seeds() {
   local file="$1" first="$2" out="$3" split="" size records used=0 slot=0 count
+  [ -f "$file" ] || return 0
   size=$(stat -c %s "$file")
   case "$size" in
     11272) records=11264 ;;
@@ -103,7 +104,9 @@ seed() {
     scene_meshes)
       cp -n "$root"/examples/*.tsl "$dir"/ 2>/dev/null || true
       # The scene_layer inputs begin with the scene's number; scene_meshes reads into scene 0.
-      for f in "$root"/fuzz/corpus/scene_layer/*; do tail -c +2 "$f" >"$dir/$(basename "$f")"; done ;;
+      for f in "$root"/fuzz/corpus/scene_layer/*; do
+        [ -f "$f" ] && tail -c +2 "$f" >"$dir/$(basename "$f")"
+      done ;;
     sample_files)
       for f in "$root"/examples/*.tsm; do sample_seeds "$f" '\x00' "$dir/$(basename "$f")"; done
       for f in "$root"/examples/*.tsp; do sample_seeds "$f" '\x0f' "$dir/$(basename "$f")"; done ;;
