@@ -4,6 +4,8 @@
 // program folder: on Linux pictures are kept with the projects that use them, not beside the
 // executable. The header is checked before anything is read into the layer, and a file that ends
 // inside the picture leaves the layer exactly as it was, so a bad file never gives half a picture.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -56,8 +58,13 @@ void LoadTGA(TextureOpContext& c) {
   bool onlyMissing = true;
   for (int i = 0; i < candidates && !file.f; ++i) {
     std::string why;
-    file.f = std::fopen(tried[i].c_str(), "rb");
-    if (!file.f) {
+    // Only a regular file is a picture: opening a pipe or a device (a slot named /dev/stdin)
+    // would wait for input that never comes, or read without end.
+    struct stat st {};
+    if (::stat(tried[i].c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      onlyMissing = false;
+      why = S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file (a device or a pipe); not read";
+    } else if (!(file.f = std::fopen(tried[i].c_str(), "rb"))) {
       onlyMissing = onlyMissing && errno == ENOENT;
       why = std::strerror(errno);
     } else if (std::fgetc(file.f) == EOF && std::ferror(file.f)) {

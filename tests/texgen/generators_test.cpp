@@ -1,6 +1,7 @@
 // The generators: each one's defining behaviour and the edges that matter, run through the
 // interpreter as a program would run them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -732,6 +733,18 @@ TEST_F(LoadTgaTest, MissingOrUnusableFilesLeaveTheLayerAndSaySo) {
   f.Run(kOpLoadTGA, {});
   EXPECT_TRUE(f.ws->loadTgaWarning.empty()) << f.ws->loadTgaWarning;
   EXPECT_EQ(f.Pixel(1, 3, 3), 0xFFFFFFFFu);
+
+  // A pipe or a device named as the picture is not read: it would wait for input for ever.
+  const std::string fifo = dir + "project/pipe.tga";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {std::string("pipe.tga"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(name);
+    Name(name.c_str());
+    f.ws->loadTgaWarning.clear();
+    f.Run(kOpLoadTGA, {});
+    EXPECT_TRUE(SameLayers(f, 0, 1));
+    EXPECT_NE(f.ws->loadTgaWarning.find("not a regular file"), std::string::npos) << f.ws->loadTgaWarning;
+  }
 
   // Only the first problem is kept, so a front end shows it once.
   Name("none.tga");
