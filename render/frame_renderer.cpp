@@ -363,6 +363,8 @@ int PickObject(FrameRenderer& r, int x, int y) {
   Device& d = *r.device;
   Project& p = *r.project;
   SetupCamera(r);
+  // A pick before any frame would otherwise project with whatever the device holds.
+  d.SetTransform(TransformState::Projection, Projection(r.session.toggles->orthographic != 0));
   d.SetRenderState(RenderState::FogEnable, 0);
   for (uint32_t i = 0; i < kMaxLights; ++i) d.LightEnable(i, false);
   d.SetRenderState(RenderState::ZEnable, 1);
