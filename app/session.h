@@ -2,11 +2,13 @@
 // The editing session: what the windows and commands share beyond the project itself (the
 // selection, the current camera, the view mode, the pack's path, the undo counter), and the large
 // blocks the process works in. Nothing here is saved in a pack.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "model/project.h"
 #include "platform/page_block.h"
+#include "render/frame_renderer.h"
 #include "texgen/texture_program.h"
 
 namespace terra {
@@ -24,6 +26,7 @@ struct EditorState {
   double camera[kCameraFields] = TERRA_START_CAMERA;  // eye x, y, z; aim x, y, z; roll; zoom
   int32_t textureMaterialAutofocus = 0;
   int32_t viewMode = 0;  // 0 normal, 1 up view, 2 bottom view
+  ViewToggles view;      // the 3D view's layout, projection, fill, final look, isolation, grid
   char packPath[kPackPathBytes] = {};  // the pack last loaded or saved
   int32_t packNamed = 0;
   int32_t undoCounter = 0;
@@ -32,9 +35,12 @@ struct EditorState {
 // The blocks allocated once at start-up. The large ones are anonymous mappings: their pages cost
 // nothing until touched.
 struct Workspace {
-  static constexpr size_t kViewPixelsBytes = size_t{kViewWidth} * kViewHeight * 4;
+  // The frame renderer's capture, taken over by RenderScene: a picture of the largest slot size,
+  // which is more than the view holds.
+  static constexpr size_t kViewPixelsBytes =
+      std::max(size_t{kViewWidth} * kViewHeight, kCapturePixels) * 4;
 
-  PageBlock viewPixels;     // the frame renderer's picture, taken over by RenderScene
+  PageBlock viewPixels;
   PageBlock layerStack;     // base 4 MiB into the block
   PageBlock scratchBuffer;  // base 4 MiB into the block
   uint8_t fontBitmap[kFontBytes] = {};

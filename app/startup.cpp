@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/folders.h"
+#include "platform/worker_pool.h"
 #include "platform/ui.h"
 
 namespace terra {
@@ -63,6 +64,23 @@ bool StartUp(Application& app, Ui& ui, const StartOptions& options) {
   }
   app.slotTextures->device = app.device.get();
   InstallTextureUpload(t, *app.slotTextures);
+
+  FrameRenderer& r = *app.renderer;
+  r.settings = RenderSettings{};
+  r.settings.viewWidth = w.viewWidth;
+  r.settings.viewHeight = w.viewHeight;
+  r.project = app.project.get();
+  r.session = {&e.currentScene, e.currentObject, &e.currentModifier, &e.currentCameraSlot, e.camera,
+               &e.viewMode, &e.view};
+  r.device = app.device.get();
+  r.textures = app.slotTextures.get();
+  r.textureWork = &t;
+  r.clock = options.clock;
+  r.captureBuffer = reinterpret_cast<uint32_t*>(w.viewPixels.data());
+  if (app.device) {
+    r.builder->SetThreads(ThreadBudget());  // the same grid for any count
+    InstallSceneCapture(r, t);
+  }
   return fontError.empty();
 }
 

@@ -8,11 +8,13 @@
 #include "app/session.h"
 #include "model/project.h"
 #include "render/device_ops.h"
+#include "render/frame_renderer.h"
 #include "texgen/texture_program.h"
 #include "texgen/texture_upload.h"
 
 namespace terra {
 
+struct Clock;
 struct Ui;
 
 struct StartOptions {
@@ -23,6 +25,7 @@ struct StartOptions {
   int deviceHeight = kViewHeight;
   int deviceThreads = 1;
   bool withDevice = true;
+  Clock* clock = nullptr;  // the renderer's animation clock; null: the process clock
 };
 
 // Everything the process owns. Its parts live as long as it does and never move, so the pointers
@@ -36,10 +39,12 @@ struct Application {
   DevicePtr device;
   // Declared after the device: the textures are released before it.
   std::unique_ptr<SlotTextures> slotTextures = std::make_unique<SlotTextures>();
+  // Draws the session's scene through the device; RenderScene reaches it through its hook.
+  std::unique_ptr<FrameRenderer> renderer = std::make_unique<FrameRenderer>();
 };
 
-// Start values of the session, the workspace blocks, the font, empty texture slots, the device
-// and the texture upload. A missing or short font file is reported through ui once; start-up
+// Start values of the session, the workspace blocks, the font, empty texture slots, the device,
+// the texture upload and the renderer (with RenderScene's hook when there is a device). A missing or short font file is reported through ui once; start-up
 // goes on and text draws nothing then. Returns false when the font could not be read.
 bool StartUp(Application& app, Ui& ui, const StartOptions& options = {});
 

@@ -14,6 +14,8 @@ int ExportCommand(const Args& args);
 int StatsCommand(const Args& args);
 int MergeCommand(const Args& args);
 int MeshCommand(const Args& args);
+int RenderCommand(const Args& args);
+int PickCommand(const Args& args);
 
 // Small shared helpers for argument parsing.
 struct Options {

@@ -21,6 +21,10 @@ const Subcommand kSubcommands[] = {
      "texture <file.ttx|pack.tsc> [--slot N] [--layer N] [--alpha] [--strict] -o out.png"},
     {"mesh", terra::cli::MeshCommand,
      "mesh <pack.tsc|scene.tsl> [--scene N] [--object N] [--large] -o out.obj"},
+    {"render", terra::cli::RenderCommand,
+     "render <pack.tsc> [--scene N] [--camera N] [--time MS] [--quad] [--final] [--wireframe] "
+     "[--animate] -o frame.png"},
+    {"pick", terra::cli::PickCommand, "pick <pack.tsc> --scene N [--camera N] X Y"},
     {"export", terra::cli::ExportCommand, "export <pack.tsc> -o out.h"},
     {"stats", terra::cli::StatsCommand, "stats <pack.tsc>"},
     {"merge", terra::cli::MergeCommand, "merge <a.tsc> <b.tsc> -o out.tsc [--force]"},

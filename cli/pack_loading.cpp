@@ -5,10 +5,8 @@ namespace terra::cli {
 LoadedProject::LoadedProject() {
   ui.echoToStderr = true;
   StartOptions options;
-  // The back buffer is never drawn into here; the device only holds the slot textures.
-  options.deviceWidth = 64;
-  options.deviceHeight = 64;
-  options.deviceThreads = 1;
+  options.deviceThreads = 0;  // the process's thread budget; the picture is the same for any count
+  options.clock = &clock;
   StartUp(app, ui, options);
 }
 

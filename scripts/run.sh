@@ -13,3 +13,12 @@ echo "wrote $root/out/stone.png"
 "$build/bin/terramolder-cli" export "$root/examples/demo.tsc" -o "$root/out/demo.h"
 "$build/bin/terramolder-cli" mesh "$root/examples/demo.tsc" --scene 0 -o "$root/out/demo_scene0.obj"
 echo "wrote $root/out/demo_slot0.png, $root/out/demo.h and $root/out/demo_scene0.obj"
+# A frame of each scene of the demo pack as the 3D view draws it, with the editor's aids and in
+# the final look.
+for scene in 0 1 2; do
+  "$build/bin/terramolder-cli" render "$root/examples/demo.tsc" --scene "$scene" -o "$root/out/demo_frame$scene.png"
+  "$build/bin/terramolder-cli" render "$root/examples/demo.tsc" --scene "$scene" --final \
+    -o "$root/out/demo_frame${scene}_final.png"
+done
+"$build/bin/terramolder-cli" render "$root/examples/demo.tsc" --quad -o "$root/out/demo_quad.png"
+echo "wrote $root/out/demo_frame*.png and $root/out/demo_quad.png"

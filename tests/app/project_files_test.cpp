@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/project_files.h"
+#include "geometry/clones.h"
 #include "platform/ui.h"
 #include "test_paths.h"
 
@@ -31,6 +32,9 @@ TEST(ProjectFiles, APackLoadedWithoutRunningTakesTheProgramsAndMakesNoPixel) {
   layer1[0] = 0xDEADBEEF;
   ASSERT_FALSE(LoadPack(quick.app, demo, quick.ui, true, false));
 
+  // Running the programs draws scene 1 for slot 6's RenderScene, and drawing a scene writes its
+  // clone copies; nothing else of the project may differ.
+  ExpandClonesIn(quick.app.project->scenes, 1, quick.app.project->objectCount[1]);
   EXPECT_TRUE(*quick.app.project == *full.app.project);
   EXPECT_EQ(quick.app.textures->currentSlot, full.app.textures->currentSlot);
   EXPECT_EQ(quick.app.textures->currentSize, full.app.textures->currentSize);

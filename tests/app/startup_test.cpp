@@ -27,7 +27,8 @@ TEST(StartUp, SetsTheStartValues) {
   EXPECT_EQ(e.packPath[0], 0);
 
   const Workspace& w = app.workspace;
-  EXPECT_EQ(w.viewPixels.size(), 1024u * 768 * 4);
+  // The capture of a RenderScene in the largest slot, which is more than the view's 1024 x 768.
+  EXPECT_EQ(w.viewPixels.size(), 2048u * 2048 * 4);
   EXPECT_EQ(w.layerStack.size(), 100'000'000u);
   EXPECT_EQ(w.scratchBuffer.size(), 16'777'216u);
   EXPECT_EQ(w.viewWidth, 1024);

@@ -1,0 +1,116 @@
+// terramolder-cli render and pick: a pack drawn as the editor's 3D view shows it, as a PNG of the
+// view, and the object under a pixel of that view.
+//
+// The pack is loaded as "Load pack..." loads it; then the scene and the camera are set, the clock
+// stands at --time milliseconds, and one view is drawn through the software device.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/pack_loading.h"
+#include "platform/image_file.h"
+#include "render/frame_renderer.h"
+#include "texgen/texture_program.h"
+
+namespace terra::cli {
+
+namespace {
+
+// The scene and camera options both commands share; false with the message printed.
+bool SetView(LoadedProject& lp, const Options& o, const CommandLine& spec, bool sceneRequired) {
+  Project& p = *lp.app.project;
+  EditorState& e = lp.app.editor;
+  long scene = e.currentScene;
+  if (sceneRequired && !o.Get("--scene")) {
+    Fail(std::string(spec.command) + ": --scene N is required");
+    return false;
+  }
+  if (!RangeOption(o, spec, "--scene", 0, p.sceneCount - 1, scene)) return false;
+  e.currentScene = static_cast<uint8_t>(scene);
+  long camera = -1;
+  if (!RangeOption(o, spec, "--camera", 0, kCameraSlotCount - 1, camera)) return false;
+  if (camera >= 0) {
+    std::copy(p.cameras.slots[camera], p.cameras.slots[camera] + kCameraFields, e.camera);
+    e.currentCameraSlot = static_cast<int32_t>(camera);
+  }
+  return true;
+}
+
+}  // namespace
+
+int RenderCommand(const Args& args) {
+  const CommandLine spec{"render", {"--scene", "--camera", "--time"},
+                         {"--quad", "--final", "--wireframe", "--animate"}, 1,
+                         "name one pack (pack.tsc)", "frame.png"};
+  Options o;
+  const std::string* out = nullptr;
+  if (!ParseCommandLine(args, spec, o, &out)) return 1;
+  const std::string& input = o.positional[0];
+  if (!OutputsAreSafe({input}, {*out})) return 1;
+  long time = 0;
+  if (!RangeOption(o, spec, "--time", 0, 0xFFFFFFFFL, time)) return 1;
+
+  LoadedProject lp;
+  lp.clock.now = static_cast<uint32_t>(time);
+  const std::string error = lp.Load(input);
+  if (!error.empty()) return Fail(error);
+  if (!SetView(lp, o, spec, false)) return 1;
+  EditorState& e = lp.app.editor;
+  e.view.quadView = o.Has("--quad") ? 1 : 0;
+  e.view.hideLights = o.Has("--final") ? 1 : 0;
+  e.view.wireframe = o.Has("--wireframe") ? 1 : 0;
+  if (o.Has("--animate")) lp.app.textures->animationOff = 0;
+
+  FrameRenderer& r = *lp.app.renderer;
+  DrawView(r);
+  const int w = r.settings.viewWidth, h = r.settings.viewHeight;
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+  DeviceSurface* surface = nullptr;
+  if (!r.device->GetRenderTarget(0, &surface)) return Fail("render: the device has no picture");
+  LockedRect locked;
+  if (surface->LockRect(&locked, nullptr, kLockDiscard)) {
+    for (int y = 0; y < h && y < surface->height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) +
+                                                          static_cast<int64_t>(y) * locked.pitch);
+      for (int x = 0; x < w && x < surface->width; ++x) {
+        uint8_t* px = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+        px[0] = static_cast<uint8_t>(row[x] >> 16);
+        px[1] = static_cast<uint8_t>(row[x] >> 8);
+        px[2] = static_cast<uint8_t>(row[x]);
+        px[3] = 255;
+      }
+    }
+    surface->UnlockRect();
+  }
+  surface->Release();
+  const std::string written = WritePng(*out, w, h, rgba.data(), 3);
+  if (!written.empty()) return Fail(written);
+  std::printf("%s: scene %d, %d object(s), %s view%s at %ld ms -> %s\n", input.c_str(), e.currentScene,
+              lp.app.project->objectCount[e.currentScene], e.view.quadView ? "four" : "one",
+              e.view.hideLights ? ", final look" : "", time, out->c_str());
+  return 0;
+}
+
+int PickCommand(const Args& args) {
+  const CommandLine spec{"pick", {"--scene", "--camera"}, {}, 3, "name one pack (pack.tsc) and the pixel X Y",
+                         nullptr};
+  Options o;
+  if (!ParseCommandLine(args, spec, o, nullptr)) return 1;
+  LoadedProject lp;
+  const FrameRenderer& view = *lp.app.renderer;
+  long x = 0, y = 0;
+  if (!ParseInt(o.positional[1], 0, view.settings.viewWidth - 1, x) ||
+      !ParseInt(o.positional[2], 0, view.settings.viewHeight - 1, y))
+    return Fail("pick: X must be 0.." + std::to_string(view.settings.viewWidth - 1) + " and Y 0.." +
+                std::to_string(view.settings.viewHeight - 1));
+  const std::string error = lp.Load(o.positional[0]);
+  if (!error.empty()) return Fail(error);
+  if (!SetView(lp, o, spec, true)) return 1;
+  const int picked = PickView(*lp.app.renderer, static_cast<int>(x), static_cast<int>(y));
+  if (picked < 0) std::printf("none\n");
+  else std::printf("%d\n", picked);
+  return 0;
+}
+
+}  // namespace terra::cli
