@@ -226,9 +226,12 @@ void FutexWake(std::atomic<uint32_t>& word, int count) {
 }
 
 // How long a thread watches for its condition before it sleeps. A frame is hundreds of runs
-// close together: workers that have just finished one catch the next without a wake-up. Short
-// enough that on a busy machine the spinning costs the other programs little.
-constexpr std::chrono::microseconds kSpin{20};
+// close together: workers that have just finished one catch the next without a wake-up, and a
+// caller whose last pieces are still running on other threads sees them end without being
+// woken. Short enough that on a busy machine the spinning costs the other programs little; of
+// 20, 50 and 100-200 µs tried on the device's frames, 50 was as fast as any both on an idle
+// machine and with every core busy.
+constexpr std::chrono::microseconds kSpin{50};
 
 // Spins until done() or the spin time is up; returns done().
 template <typename Done>
