@@ -86,8 +86,8 @@ int RenderCommand(const Args& args) {
   surface->Release();
   const std::string written = WritePng(*out, w, h, rgba.data(), 3);
   if (!written.empty()) return Fail(written);
-  std::printf("%s: scene %d, %d object(s), %s view%s at %ld ms -> %s\n", input.c_str(), e.currentScene,
-              lp.app.project->objectCount[e.currentScene], e.view.quadView ? "four" : "one",
+  std::printf("%s: scene %d, %d object(s), %s%s at %ld ms -> %s\n", input.c_str(), e.currentScene,
+              lp.app.project->objectCount[e.currentScene], e.view.quadView ? "four views" : "one view",
               e.view.hideLights ? ", final look" : "", time, out->c_str());
   return 0;
 }
