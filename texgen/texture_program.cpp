@@ -1,6 +1,7 @@
 #include "texgen/texture_program.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -161,6 +162,7 @@ void RunProgram(TextureWorkspace& ws, bool listing) {
   TextureSlot& slot = ws.slots[ws.currentSlot];
   const int E = std::clamp(ws.currentStep, 1, kMaxTextureCommands + 1);
   const int S = ws.currentSize;
+  const auto started = std::chrono::steady_clock::now();
   ProgramRunReport report;
   ws.currentStep = 1;
   // The listing goes to the panel; without one a listing run only previews.
@@ -208,6 +210,8 @@ void RunProgram(TextureWorkspace& ws, bool listing) {
   }
   ws.currentStep = E;
   if (lastRun >= 0) ws.uploadLayer = lastRun;
+  report.milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   ws.lastRun = report;
   if (listing) {
     if (panel) panel->operationSelection = 0;

@@ -64,6 +64,9 @@ struct ProgramRunReport {
   int unavailable = 0;
   int doesNotFit = 0;
   int32_t firstUnavailable = -1;  // operation number of the first unavailable command
+  // Wall-clock time of the run (the commands and the copies between them), for users who want
+  // to see what a program costs.
+  double milliseconds = 0;
 };
 
 struct TextureWorkspace {
