@@ -92,6 +92,34 @@ BENCHMARK(BM_ReferenceProgram)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The editor's case: a slider of the last command moved, the program re-run from that command.
+// Args: size, threads (0 = the whole budget).
+void BM_ReferenceLastCommandChanged(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  BudgetScope budget(static_cast<int>(state.range(1)));
+  Bench b;
+  if (!LoadReference(b, size)) return state.SkipWithError("bench/reference.ttx cannot be read");
+  RunProgram(*b.ws, false);
+  const int end = b.ws->slots[0].commandEnd;
+  TextureCommand& last = b.ws->slots[0].program[end - 1];
+  std::vector<double> ms;
+  for (auto _ : state) {
+    last.p[2] = last.p[2] == 128 ? 129 : 128;
+    const auto t0 = Clock::now();
+    RunProgramFrom(*b.ws, FirstChangedCommand(*b.ws), false);
+    benchmark::DoNotOptimize(LayerPixels(b.ws->stack, size, end - 1)[0]);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    if (b.ws->lastRun.firstRun != end - 1) return state.SkipWithError("the re-run ran more than the last command");
+  }
+  state.counters["median_ms"] = Median(ms);
+}
+BENCHMARK(BM_ReferenceLastCommandChanged)
+    ->Args({256, 1})
+    ->Args({1024, 1})
+    ->Args({1024, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // ---- single operations -------------------------------------------------------------------------
 
 // A picture in layer 1 for the operations to work on; each runs as command 2.
