@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "platform/runtime_random.h"
 #include "texgen/generators.h"
@@ -62,11 +64,36 @@ inline int64_t TruncClamp(double v, int64_t S) {
 
 // ---- Cells -------------------------------------------------------------------------------------
 
+namespace {
+
+struct CellCentre {
+  double cx, cy;
+  int64_t yFirst, yEnd;  // the rows its disc reaches
+};
+
+// Each cell's disc on one row: columns xFirst..xLast (none when xFirst > xLast) and the row
+// distance t, computed as the definition computes them.
+struct CellSpan {
+  double t;
+  int32_t xFirst, xLast;
+};
+
+// The shade of a distance: only the low bits of the shifted distance count, so far pixels wrap to
+// dark shades.
+inline int64_t CellShade(double d2, int64_t sharp) {
+  const int64_t v = static_cast<int64_t>(std::sqrt(d2) * static_cast<double>(sharp));
+  return ((v % 65536) >> 5) % 256;
+}
+
+constexpr int kCellTile = 8;
+
+}  // namespace
+
 void Cells(TextureOpContext& c) {
   const int64_t S = c.size;
   uint32_t* L = c.target;
   const int64_t sharp = int64_t{c.p[2]} * 256 / S;
-  const int64_t cells = c.p[3] / 8;
+  const int64_t cells = std::max<int64_t>(0, c.p[3] / 8);
   const double spread = static_cast<double>(int64_t{c.p[1]} * S / 256);
   const int64_t seedStep = int64_t{c.p[0]} + 1222;
   auto coordinate = [&](int64_t k) {
@@ -78,33 +105,99 @@ void Cells(TextureOpContext& c) {
   // 255 * 32 = 8160: at distance R the shade reaches 255.
   const int64_t R = sharp > 10 ? 8160 / sharp : S;
   const double Rd = static_cast<double>(R);
+  std::vector<CellCentre> centres(static_cast<size_t>(cells));
+  for (int64_t i = 0; i < cells; ++i) {
+    double cy = static_cast<double>(S / 2) - coordinate(i);
+    double cx = static_cast<double>(S / 2) - coordinate(i + 4);
+    // The wrap steps by S - 1, not S, as the pattern was defined.
+    if (cy > S - 1) cy -= S - 1;
+    if (cy < 0) cy += S - 1;
+    if (cx > S - 1) cx -= S - 1;
+    if (cx < 0) cx += S - 1;
+    centres[i] = {cx, cy, TruncClamp(cy - Rd, S), TruncClamp(cy + Rd, S)};
+  }
+  auto span = [&](const CellCentre& e, int64_t y) {
+    CellSpan out{static_cast<double>(y) - e.cy + 1, 1, 0};  // the row distance carries +1
+    if (y < e.yFirst || y >= e.yEnd) return out;
+    // |t| <= R for every row of the disc; the guard only keeps sqrt away from rounding dust.
+    const int64_t w = static_cast<int64_t>(std::sqrt(std::max(0.0, Rd * Rd - out.t * out.t)));
+    out.xFirst = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(e.cx - w) + 1, 0, S));
+    out.xLast = static_cast<int32_t>(std::min(TruncClamp(e.cx + w, S), S - 1));
+    return out;
+  };
+
   // Each pixel ends as the least shade any cell gives it, whatever the order of the cells, so
   // bands of rows can take every cell in turn on their own rows.
+  if (sharp <= 10) {
+    // Discs as wide as the layer: shades wrap within a disc, so every cell is visited.
+    ForRowBands(c.size, [&](int bandFirst, int bandEnd) {
+      for (const CellCentre& e : centres) {
+        for (int64_t y = std::max<int64_t>(e.yFirst, bandFirst); y < std::min<int64_t>(e.yEnd, bandEnd); ++y) {
+          const CellSpan sp = span(e, y);
+          uint32_t* row = L + y * S;
+          for (int64_t x = sp.xFirst; x <= sp.xLast; ++x) {
+            const double dx = static_cast<double>(x) - e.cx;
+            const int64_t shade = std::min<int64_t>(Blue(row[x]), CellShade(dx * dx + sp.t * sp.t, sharp));
+            PutGrey(row[x], static_cast<uint32_t>(shade) & 0xFF);
+          }
+        }
+      }
+    });
+    return;
+  }
+
+  // Within a disc of radius R = 8160 / sharp the shifted distance stays below 8192, so the shade
+  // is v >> 5, which never falls as the distance grows: a pixel's shade is that of its nearest
+  // covering cell, and the squared distance (computed as the shade computes it, and rounded the
+  // same way) decides which. Per tile of pixels a cell that covers the whole tile bounds the
+  // nearest distance from above; a cell whose nearest point of the tile is farther than that
+  // bound cannot be the nearest anywhere in it and is skipped. The bounds are widened by far more
+  // than any rounding of the squared distances, so a cell that could tie is always kept.
+  const int64_t n = cells;
   ForRowBands(c.size, [&](int bandFirst, int bandEnd) {
-    for (int64_t i = 0; i < cells; ++i) {
-      double cy = static_cast<double>(S / 2) - coordinate(i);
-      double cx = static_cast<double>(S / 2) - coordinate(i + 4);
-      // The wrap steps by S - 1, not S, as the pattern was defined.
-      if (cy > S - 1) cy -= S - 1;
-      if (cy < 0) cy += S - 1;
-      if (cx > S - 1) cx -= S - 1;
-      if (cx < 0) cx += S - 1;
-      const int64_t yEnd = std::min<int64_t>(TruncClamp(cy + Rd, S), bandEnd);
-      for (int64_t y = std::max<int64_t>(TruncClamp(cy - Rd, S), bandFirst); y < yEnd; ++y) {
-        const double t = static_cast<double>(y) - cy + 1;  // the row distance carries +1
-        // |t| <= R for every row of the loop; the guard only keeps sqrt away from rounding dust.
-        const int64_t w = static_cast<int64_t>(std::sqrt(std::max(0.0, Rd * Rd - t * t)));
-        const int64_t xFirst = std::clamp<int64_t>(static_cast<int64_t>(cx - w) + 1, 0, S);
-        const int64_t xLast = std::min(TruncClamp(cx + w, S), S - 1);
-        uint32_t* row = L + y * S;
-        for (int64_t x = xFirst; x <= xLast; ++x) {
-          const double dx = static_cast<double>(x) - cx;
-          const int64_t v =
-              static_cast<int64_t>(std::sqrt(dx * dx + t * t) * static_cast<double>(sharp));
-          // Only the low bits of the shifted distance count, so far pixels wrap to dark shades.
-          const int64_t q = ((v % 65536) >> 5) % 256;
-          const int64_t shade = std::min<int64_t>(Blue(row[x]), q);
-          PutGrey(row[x], static_cast<uint32_t>(shade) & 0xFF);
+    std::vector<CellSpan> spans(static_cast<size_t>(n * kCellTile));
+    std::vector<int32_t> candidates(static_cast<size_t>(n));
+    std::vector<double> lower(static_cast<size_t>(n));
+    for (int64_t y0 = bandFirst; y0 < bandEnd; y0 += kCellTile) {
+      const int64_t y1 = std::min<int64_t>(y0 + kCellTile, bandEnd);  // rows y0 .. y1 - 1
+      for (int64_t i = 0; i < n; ++i)
+        for (int64_t y = y0; y < y1; ++y) spans[i * kCellTile + (y - y0)] = span(centres[i], y);
+      for (int64_t x0 = 0; x0 < S; x0 += kCellTile) {
+        const int64_t x1 = std::min<int64_t>(x0 + kCellTile, S);  // columns x0 .. x1 - 1
+        // The farthest any pixel of the tile can be from its nearest cell.
+        double bound = std::numeric_limits<double>::infinity();
+        for (int64_t i = 0; i < n; ++i) {
+          const CellCentre& e = centres[i];
+          const double ax = static_cast<double>(x0) - e.cx, bx = static_cast<double>(x1 - 1) - e.cx;
+          const double at = spans[i * kCellTile].t, bt = spans[i * kCellTile + (y1 - 1 - y0)].t;
+          const double nx = ax > 0 ? ax : (bx < 0 ? -bx : 0), nt = at > 0 ? at : (bt < 0 ? -bt : 0);
+          const double fx = std::max(std::fabs(ax), std::fabs(bx)), ft = std::max(std::fabs(at), std::fabs(bt));
+          lower[i] = nx * nx + nt * nt;
+          bool covers = true;
+          for (int64_t y = y0; y < y1 && covers; ++y) {
+            const CellSpan& sp = spans[i * kCellTile + (y - y0)];
+            covers = sp.xFirst <= x0 && sp.xLast >= x1 - 1;
+          }
+          if (covers) bound = std::min(bound, fx * fx + ft * ft);
+        }
+        const double keep = bound * (1 + 1e-9) + 1e-9;
+        int count = 0;
+        for (int64_t i = 0; i < n; ++i)
+          if (lower[i] <= keep) candidates[count++] = static_cast<int32_t>(i);
+        for (int64_t y = y0; y < y1; ++y) {
+          uint32_t* row = L + y * S;
+          for (int64_t x = x0; x < x1; ++x) {
+            double best = std::numeric_limits<double>::infinity();
+            for (int k = 0; k < count; ++k) {
+              const int32_t i = candidates[k];
+              const CellSpan& sp = spans[i * kCellTile + (y - y0)];
+              if (x < sp.xFirst || x > sp.xLast) continue;
+              const double dx = static_cast<double>(x) - centres[i].cx;
+              best = std::min(best, dx * dx + sp.t * sp.t);
+            }
+            if (best != std::numeric_limits<double>::infinity())
+              PutGrey(row[x], static_cast<uint32_t>(std::min<int64_t>(255, CellShade(best, sharp))) & 0xFF);
+          }
         }
       }
     }

@@ -1,0 +1,120 @@
+// Operations whose fast forms skip work, share tables or run several pixels at once, compared bit
+// for bit with a literal reading of their formulas (one pixel at a time, every term computed where
+// the formula puts it) over varied parameters, sizes and pictures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "texture_fixture.h"
+
+namespace terra {
+namespace {
+
+using test::TextureFixture;
+
+constexpr double D = 0.017453292519943295;  // pi / 180
+
+inline int64_t TruncClamp(double v, int64_t S) {
+  if (!(v > 0)) return 0;
+  if (v >= static_cast<double>(S)) return S;
+  return static_cast<int64_t>(v);
+}
+
+// A picture with every byte varied, alpha included.
+void FillPicture(TextureFixture& f, int layer, uint32_t seed) {
+  uint32_t* l = f.Layer(layer);
+  uint32_t h = seed * 2654435761u + 1;
+  for (int i = 0; i < f.S() * f.S(); ++i) {
+    h ^= h << 13, h ^= h >> 17, h ^= h << 5;
+    l[i] = h;
+  }
+}
+
+// Runs op as command 1 over the picture in layer 0 and returns layer 1.
+std::vector<uint32_t> RunFast(TextureFixture& f, int op, const std::vector<int32_t>& params) {
+  int32_t p[7] = {};
+  for (size_t k = 0; k < params.size(); ++k) p[k] = params[k];
+  f.ws->currentStep = 1;
+  std::memcpy(f.Layer(1), f.Layer(0), size_t(f.S()) * f.S() * 4);
+  EXPECT_EQ(RunCommand(*f.ws, op, p), CommandResult::Ran);
+  return std::vector<uint32_t>(f.Layer(1), f.Layer(1) + f.S() * f.S());
+}
+
+std::vector<uint32_t> Previous(TextureFixture& f) {
+  return std::vector<uint32_t>(f.Layer(0), f.Layer(0) + f.S() * f.S());
+}
+
+// The first differing pixel, or -1.
+int64_t FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return static_cast<int64_t>(i);
+  return -1;
+}
+
+// ---- Cells: every cell over every pixel of its disc, the least shade kept -----------------------
+
+void LiteralCells(std::vector<uint32_t>& L, int64_t S, const int32_t* p) {
+  const int64_t sharp = int64_t{p[2]} * 256 / S;
+  const int64_t cells = p[3] / 8;
+  const double spread = static_cast<double>(int64_t{p[1]} * S / 256);
+  const int64_t seedStep = int64_t{p[0]} + 1222;
+  auto coordinate = [&](int64_t k) { return spread * std::sin(static_cast<double>(k * seedStep / 50) * D); };
+  for (uint32_t& px : L) px = (px & 0xFF000000u) | 0xFFFFFF;
+  const int64_t R = sharp > 10 ? 8160 / sharp : S;
+  const double Rd = static_cast<double>(R);
+  for (int64_t i = 0; i < cells; ++i) {
+    double cy = static_cast<double>(S / 2) - coordinate(i);
+    double cx = static_cast<double>(S / 2) - coordinate(i + 4);
+    if (cy > S - 1) cy -= S - 1;
+    if (cy < 0) cy += S - 1;
+    if (cx > S - 1) cx -= S - 1;
+    if (cx < 0) cx += S - 1;
+    for (int64_t y = TruncClamp(cy - Rd, S); y < TruncClamp(cy + Rd, S); ++y) {
+      const double t = static_cast<double>(y) - cy + 1;
+      const int64_t w = static_cast<int64_t>(std::sqrt(std::max(0.0, Rd * Rd - t * t)));
+      const int64_t xFirst = std::clamp<int64_t>(static_cast<int64_t>(cx - w) + 1, 0, S);
+      const int64_t xLast = std::min(TruncClamp(cx + w, S), S - 1);
+      for (int64_t x = xFirst; x <= xLast; ++x) {
+        const double dx = static_cast<double>(x) - cx;
+        const int64_t v = static_cast<int64_t>(std::sqrt(dx * dx + t * t) * static_cast<double>(sharp));
+        const int64_t q = ((v % 65536) >> 5) % 256;
+        uint32_t& px = L[x + y * S];
+        const int64_t shade = std::min<int64_t>(px & 0xFF, q);
+        px = (px & 0xFF000000u) | static_cast<uint32_t>(shade * 0x010101);
+      }
+    }
+  }
+}
+
+TEST(LiteralForms, Cells) {
+  struct Case {
+    int size;
+    std::vector<int32_t> p;  // seed, spread, sharpness, cells x8
+  };
+  std::vector<Case> cases;
+  for (int32_t sharp : {0, 5, 10, 11, 12, 32, 33, 64, 100, 200, 255})
+    for (int32_t cells : {0, 8, 64, 255})
+      for (int32_t spread : {0, 37, 100, 255}) cases.push_back({64, {sharp % 7, spread, sharp, cells}});
+  for (int32_t seed : {0, 1, 2, 3, 4, 99, 255})
+    for (int32_t sharp : {1, 10, 11, 32, 160}) cases.push_back({256, {seed, 100, sharp, 255}});
+  cases.push_back({32, {5, 255, 255, 255}});
+  cases.push_back({128, {9, 180, 20, 200}});
+  cases.push_back({512, {1, 100, 32, 255}});
+  for (const Case& c : cases) {
+    TextureFixture f(c.size);
+    FillPicture(f, 0, static_cast<uint32_t>(c.p[0] * 31 + c.p[2]));
+    std::vector<uint32_t> want = Previous(f);
+    LiteralCells(want, c.size, c.p.data());
+    const std::vector<uint32_t> got = RunFast(f, kOpCells, c.p);
+    EXPECT_EQ(FirstDifference(got, want), -1)
+        << "size " << c.size << " p " << c.p[0] << "," << c.p[1] << "," << c.p[2] << "," << c.p[3];
+  }
+}
+
+}  // namespace
+}  // namespace terra
