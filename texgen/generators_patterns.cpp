@@ -449,15 +449,20 @@ void Clouds(TextureOpContext& c) {
   ClearRgb(L, S);
   srand_rt(c.p[1] == 1 ? 255 : static_cast<uint32_t>(c.p[1]));  // seed 1 would repeat seed 255
 
-  // The noise table is filled in order first, so the rows below can run on any thread.
+  // The noise table takes one draw per byte, in order; only the part the octaves read is filled,
+  // and the generator is moved on past the rest, so it ends where filling all of it would leave
+  // it. The table is filled before the rows below, which can then run on any thread.
   ScratchArena arena(c.stack.scratch);
   const int64_t tableBytes = (int64_t{S} + 256) * (int64_t{S} + 256);
   uint8_t* noise = arena.Take<uint8_t>(tableBytes);
   if (!noise) return;
-  for (int64_t i = 0; i < tableBytes; ++i) noise[i] = static_cast<uint8_t>((rand_rt() + 47) % 256);
+  auto fill = [&](int64_t count) {
+    for (int64_t i = 0; i < count; ++i) noise[i] = static_cast<uint8_t>((rand_rt() + 47) % 256);
+    ProcessRandom().Skip(static_cast<uint64_t>(tableBytes - count));
+  };
 
   const double E = c.p[2];
-  if (E <= 1) return;
+  if (E <= 1) return fill(0);
   const int h = S / 2;
   const int64_t scale = 2 * int64_t{c.p[0]} + 16;
 
@@ -470,11 +475,12 @@ void Clouds(TextureOpContext& c) {
     if (!(2 * k < E)) break;
   }
 
-  // Per octave and column: the integer and fractional parts of U. V has the same form in y, so
-  // row y reads the same tables at index y.
+  // Per octave and column: the integer and fractional parts of U (and 1 minus the fraction). V has
+  // the same form in y, so row y reads the same tables at index y.
   int32_t* iu = arena.Take<int32_t>(int64_t{octaves} * S);
-  float* fu = arena.Take<float>(int64_t{octaves} * S);
-  if (!iu || !fu) return;
+  double* fu = arena.Take<double>(int64_t{octaves} * S);
+  double* gu = arena.Take<double>(int64_t{octaves} * S);
+  if (!iu || !fu || !gu) return fill(0);
   for (int o = 0; o < octaves; ++o) {
     const double H = std::max(1.0, static_cast<double>(ks[o] * scale) / E);
     for (int i = 0; i < S; ++i) {
@@ -482,6 +488,7 @@ void Clouds(TextureOpContext& c) {
       const int32_t whole = static_cast<int32_t>(U);
       iu[o * S + i] = whole;
       fu[o * S + i] = U - static_cast<float>(whole);
+      gu[o * S + i] = 1 - fu[o * S + i];
     }
   }
   // U lies in k .. S - 1 + k, so with the slider ranges (detail <= 255, so k <= 128) every read,
@@ -489,24 +496,44 @@ void Clouds(TextureOpContext& c) {
   // refused here rather than read past it.
   int64_t largest = 0;
   for (int64_t i = 0; i < int64_t{octaves} * S; ++i) largest = std::max<int64_t>(largest, iu[i]);
-  if ((largest + 1) * S + largest + 1 >= tableBytes) return;
+  const int64_t lastRead = (largest + 1) * S + largest + 1;
+  if (lastRead >= tableBytes) return fill(0);
+  fill(lastRead + 1);
 
   ForRowBands(S, [&](int first, int end) {
+    // A row's two noise rows per octave depend only on iu[y], which many neighbouring rows share:
+    // their interpolation along x, A and B, is kept per octave until iu[y] moves on.
+    std::vector<int32_t> rowsA(static_cast<size_t>(octaves) * S), rowsB(static_cast<size_t>(octaves) * S);
+    std::vector<int32_t> cached(static_cast<size_t>(octaves), -1);
+    std::vector<double> sums(static_cast<size_t>(S));
     for (int y = first; y < end; ++y) {
-      uint32_t* out = L + int64_t{y} * S;
-      for (int x = 0; x < S; ++x) {
-        double sum = 0;
-        for (int o = 0; o < octaves; ++o) {
-          const uint8_t* n0 = noise + int64_t{iu[o * S + y]} * S + iu[o * S + x];
+      std::fill(sums.begin(), sums.end(), 0.0);
+      for (int o = 0; o < octaves; ++o) {
+        int32_t* A = rowsA.data() + int64_t{o} * S;
+        int32_t* B = rowsB.data() + int64_t{o} * S;
+        const int32_t* cols = iu + int64_t{o} * S;
+        const double* f = fu + int64_t{o} * S;
+        const double* g = gu + int64_t{o} * S;
+        if (cached[o] != iu[o * S + y]) {
+          cached[o] = iu[o * S + y];
+          const uint8_t* n0 = noise + int64_t{cached[o]} * S;
           const uint8_t* n1 = n0 + S;
-          const double gu = fu[o * S + x], gv = fu[o * S + y];
-          const int64_t A = static_cast<int64_t>(n0[0] * (1 - gu) + n0[1] * gu) % 256;
-          const int64_t B = static_cast<int64_t>(n1[0] * (1 - gu) + n1[1] * gu) % 256;
-          const int64_t Q = static_cast<int64_t>(A * (1 - gv) + B * gv);
-          sum = sum + static_cast<double>(Q * (ks[o] + 2)) / E;
+          for (int x = 0; x < S; ++x) {
+            const int64_t at = cols[x];
+            A[x] = static_cast<int32_t>(static_cast<int64_t>(n0[at] * g[x] + n0[at + 1] * f[x]) % 256);
+            B[x] = static_cast<int32_t>(static_cast<int64_t>(n1[at] * g[x] + n1[at + 1] * f[x]) % 256);
+          }
         }
-        PutGrey(out[x], static_cast<uint32_t>(std::min<int64_t>(static_cast<int64_t>(sum), 255)));
+        const double gv = f[y], hv = g[y];
+        const int64_t weight = ks[o] + 2;
+        for (int x = 0; x < S; ++x) {
+          const int64_t Q = static_cast<int64_t>(A[x] * hv + B[x] * gv);
+          sums[x] = sums[x] + static_cast<double>(Q * weight) / E;
+        }
       }
+      uint32_t* out = L + int64_t{y} * S;
+      for (int x = 0; x < S; ++x)
+        PutGrey(out[x], static_cast<uint32_t>(std::min<int64_t>(static_cast<int64_t>(sums[x]), 255)));
     }
   });
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime_random.h"
 #include "texture_fixture.h"
 
 namespace terra {
@@ -113,6 +114,68 @@ TEST(LiteralForms, Cells) {
     const std::vector<uint32_t> got = RunFast(f, kOpCells, c.p);
     EXPECT_EQ(FirstDifference(got, want), -1)
         << "size " << c.size << " p " << c.p[0] << "," << c.p[1] << "," << c.p[2] << "," << c.p[3];
+  }
+}
+
+// ---- Clouds: the whole noise table drawn, every octave interpolated per pixel --------------------
+
+void LiteralClouds(std::vector<uint32_t>& L, int S, const int32_t* p) {
+  for (uint32_t& px : L) px &= 0xFF000000u;
+  srand_rt(p[1] == 1 ? 255 : static_cast<uint32_t>(p[1]));
+  const int64_t tableBytes = (int64_t{S} + 256) * (int64_t{S} + 256);
+  std::vector<uint8_t> noise(static_cast<size_t>(tableBytes));
+  for (int64_t i = 0; i < tableBytes; ++i) noise[i] = static_cast<uint8_t>((rand_rt() + 47) % 256);
+  const double E = p[2];
+  if (E <= 1) return;
+  const int h = S / 2;
+  const int64_t scale = 2 * int64_t{p[0]} + 16;
+  for (int y = 0; y < S; ++y) {
+    for (int x = 0; x < S; ++x) {
+      double sum = 0;
+      for (int64_t k = 1;; k *= 2) {
+        const double H = std::max(1.0, static_cast<double>(k * scale) / E);
+        const float U = static_cast<float>((x - h) / H + h + static_cast<double>(k));
+        const float V = static_cast<float>((y - h) / H + h + static_cast<double>(k));
+        const int32_t iu = static_cast<int32_t>(U), iv = static_cast<int32_t>(V);
+        const double gu = U - static_cast<float>(iu), gv = V - static_cast<float>(iv);
+        const uint8_t* n0 = noise.data() + int64_t{iv} * S + iu;
+        const uint8_t* n1 = n0 + S;
+        const int64_t A = static_cast<int64_t>(n0[0] * (1 - gu) + n0[1] * gu) % 256;
+        const int64_t B = static_cast<int64_t>(n1[0] * (1 - gu) + n1[1] * gu) % 256;
+        const int64_t Q = static_cast<int64_t>(A * (1 - gv) + B * gv);
+        sum = sum + static_cast<double>(Q * (k + 2)) / E;
+        if (!(2 * k < E)) break;
+      }
+      const uint32_t v = static_cast<uint32_t>(std::min<int64_t>(static_cast<int64_t>(sum), 255));
+      L[x + int64_t{y} * S] = (L[x + int64_t{y} * S] & 0xFF000000u) | v * 0x010101u;
+    }
+  }
+}
+
+TEST(LiteralForms, CloudsAndTheRandomStateTheyLeave) {
+  struct Case {
+    int size;
+    std::vector<int32_t> p;  // scale, seed, detail
+  };
+  std::vector<Case> cases;
+  for (int32_t detail : {0, 1, 2, 3, 5, 48, 64, 200, 255})
+    for (int32_t scale : {0, 40, 80, 255}) cases.push_back({64, {scale, detail % 9, detail}});
+  for (int32_t seed : {0, 1, 3, 7, 255}) cases.push_back({256, {40, seed, 64}});
+  cases.push_back({32, {255, 2, 255}});
+  cases.push_back({128, {80, 3, 48}});
+  cases.push_back({512, {10, 9, 130}});
+  for (const Case& c : cases) {
+    TextureFixture f(c.size);
+    FillPicture(f, 0, static_cast<uint32_t>(c.p[0] + c.p[2]));
+    std::vector<uint32_t> want = Previous(f);
+    LiteralClouds(want, c.size, c.p.data());
+    const uint32_t wantState = ProcessRandom().state;
+    ProcessRandom().state = 4242;
+    const std::vector<uint32_t> got = RunFast(f, kOpClouds, c.p);
+    const std::string what = "size " + std::to_string(c.size) + " p " + std::to_string(c.p[0]) + "," +
+                             std::to_string(c.p[1]) + "," + std::to_string(c.p[2]);
+    EXPECT_EQ(FirstDifference(got, want), -1) << what;
+    EXPECT_EQ(ProcessRandom().state, wantState) << what;
   }
 }
 
