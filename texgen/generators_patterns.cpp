@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "platform/runtime_random.h"
+#include "texgen/filters.h"
 #include "texgen/generators.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace terra {
 
@@ -335,6 +340,116 @@ void JuliaLanes(const float* startR, float startI, float cr, float ci, uint32_t*
 
 }  // namespace
 
+using MandelbrotRowFn = void (*)(const float* columnX, float ci, int count, unsigned* counts);
+using JuliaRowFn = void (*)(const float* startR, float startI, float cr, float ci, int count, unsigned* f);
+// The AVX2 rows (fractals_avx2.cpp); null where that file was built without AVX2.
+MandelbrotRowFn MandelbrotRowAvx2();
+JuliaRowFn JuliaRowAvx2();
+
+namespace {
+
+#if defined(__SSE2__)
+inline __m128d Round32(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+
+// The SSE2 rows: the AVX2 rows' steps two doubles to a register, four pixels at a time.
+void MandelbrotRowSse2(const float* columnX, float ciF, int count, unsigned* counts) {
+  const __m128d ci = _mm_set1_pd(static_cast<double>(ciF));
+  const __m128d sixteen = _mm_set1_pd(16.0), two = _mm_set1_pd(2.0), one = _mm_set1_pd(1.0);
+  for (int x = 0; x + 4 <= count; x += 4) {
+    const __m128d crA = _mm_set_pd(columnX[x + 1], columnX[x]);
+    const __m128d crB = _mm_set_pd(columnX[x + 3], columnX[x + 2]);
+    __m128d zrA = crA, zrB = crB, ziA = ci, ziB = ci;
+    __m128d liveA = _mm_castsi128_pd(_mm_set1_epi32(-1)), liveB = liveA;
+    __m128d stepsA = _mm_setzero_pd(), stepsB = stepsA;
+    for (int i = 0; i < 256; ++i) {
+      const __m128d rrA = _mm_mul_pd(zrA, zrA), rrB = _mm_mul_pd(zrB, zrB);
+      const __m128d iiA = _mm_mul_pd(ziA, ziA), iiB = _mm_mul_pd(ziB, ziB);
+      liveA = _mm_andnot_pd(_mm_cmpgt_pd(_mm_add_pd(rrA, iiA), sixteen), liveA);
+      liveB = _mm_andnot_pd(_mm_cmpgt_pd(_mm_add_pd(rrB, iiB), sixteen), liveB);
+      stepsA = _mm_add_pd(stepsA, _mm_and_pd(liveA, one));
+      stepsB = _mm_add_pd(stepsB, _mm_and_pd(liveB, one));
+      if (_mm_movemask_pd(_mm_or_pd(liveA, liveB)) == 0) break;
+      const __m128d nA = Round32(_mm_add_pd(_mm_sub_pd(rrA, iiA), crA));
+      const __m128d nB = Round32(_mm_add_pd(_mm_sub_pd(rrB, iiB), crB));
+      ziA = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(two, zrA), ziA), ci);
+      ziB = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(two, zrB), ziB), ci);
+      zrA = nA;
+      zrB = nB;
+    }
+    double s[4];
+    _mm_storeu_pd(s, stepsA);
+    _mm_storeu_pd(s + 2, stepsB);
+    for (int l = 0; l < 4; ++l) counts[x + l] = static_cast<unsigned>(std::min(static_cast<int>(s[l]), 255));
+  }
+}
+
+void JuliaRowSse2(const float* startR, float startI, float crF, float ciF, int count, unsigned* fOut) {
+  const __m128d cr = _mm_set1_pd(static_cast<double>(crF)), ci = _mm_set1_pd(static_cast<double>(ciF));
+  const __m128d four = _mm_set1_pd(4.0), zero = _mm_setzero_pd(), two = _mm_set1_pd(2.0), one = _mm_set1_pd(1.0);
+  for (int x = 0; x + 4 <= count; x += 4) {
+    __m128d zrA = _mm_set_pd(startR[x + 1], startR[x]), zrB = _mm_set_pd(startR[x + 3], startR[x + 2]);
+    __m128d ziA = _mm_set1_pd(static_cast<double>(startI)), ziB = ziA;
+    __m128d eA = one, eB = one, fA = _mm_set1_pd(120.0), fB = fA;
+    __m128d liveA = _mm_castsi128_pd(_mm_set1_epi32(-1)), liveB = liveA;
+    for (int n = 0; n < 120; ++n) {
+      liveA = _mm_and_pd(liveA, _mm_and_pd(_mm_cmplt_pd(eA, four), _mm_cmpgt_pd(fA, zero)));
+      liveB = _mm_and_pd(liveB, _mm_and_pd(_mm_cmplt_pd(eB, four), _mm_cmpgt_pd(fB, zero)));
+      if (_mm_movemask_pd(_mm_or_pd(liveA, liveB)) == 0) break;
+      const __m128d rrA = _mm_mul_pd(zrA, zrA), rrB = _mm_mul_pd(zrB, zrB);
+      const __m128d iiA = _mm_mul_pd(ziA, ziA), iiB = _mm_mul_pd(ziB, ziB);
+      eA = _mm_add_pd(rrA, iiA);
+      eB = _mm_add_pd(rrB, iiB);
+      const __m128d nA = Round32(_mm_add_pd(_mm_sub_pd(rrA, iiA), cr));
+      const __m128d nB = Round32(_mm_add_pd(_mm_sub_pd(rrB, iiB), cr));
+      ziA = Round32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(two, zrA), ziA), ci));
+      ziB = Round32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(two, zrB), ziB), ci));
+      zrA = nA;
+      zrB = nB;
+      fA = _mm_sub_pd(fA, _mm_and_pd(liveA, one));
+      fB = _mm_sub_pd(fB, _mm_and_pd(liveB, one));
+    }
+    double s[4];
+    _mm_storeu_pd(s, fA);
+    _mm_storeu_pd(s + 2, fB);
+    for (int l = 0; l < 4; ++l) fOut[x + l] = static_cast<unsigned>(s[l]);
+  }
+}
+#endif
+
+bool CpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+// The widest row form the processor and the lane limit (SetFilterLaneLimit) allow; null: the
+// four-lane scalar loops. Rows whose length is not a multiple of the form's width are left to
+// those too.
+MandelbrotRowFn MandelbrotRowFor(int S) {
+  static const MandelbrotRowFn wide = CpuHasAvx2() ? MandelbrotRowAvx2() : nullptr;
+  const int lanes = FilterLanes();
+  if (lanes >= 32 && wide && S % 16 == 0) return wide;
+#if defined(__SSE2__)
+  if (lanes >= 16) return MandelbrotRowSse2;
+#endif
+  return nullptr;
+}
+
+JuliaRowFn JuliaRowFor(int S) {
+  static const JuliaRowFn wide = CpuHasAvx2() ? JuliaRowAvx2() : nullptr;
+  const int lanes = FilterLanes();
+  if (lanes >= 32 && wide && S % 16 == 0) return wide;
+#if defined(__SSE2__)
+  if (lanes >= 16) return JuliaRowSse2;
+#endif
+  return nullptr;
+}
+
+}  // namespace
+
 void Mandelbrot(TextureOpContext& c) {
   const int S = c.size;
   ScratchArena arena(c.stack.scratch);
@@ -356,14 +471,18 @@ void Mandelbrot(TextureOpContext& c) {
     accX += dx;
   }
   uint32_t* L = c.target;
+  const MandelbrotRowFn vectorRow = MandelbrotRowFor(S);
   ForRowBands(S, [&](int first, int end) {
+    std::vector<uint32_t> counts(static_cast<size_t>(S));
     for (int y = first; y < end; ++y) {
       uint32_t* out = L + int64_t{y} * S;
-      uint32_t counts[kLanes];
-      for (int x = 0; x < S; x += kLanes) {  // S is a multiple of the lane count
-        MandelbrotLanes(columnX + x, rowY[y], counts);
-        for (int l = 0; l < kLanes; ++l) PutGrey(out[x + l], counts[l]);
+      if (vectorRow) {
+        vectorRow(columnX, rowY[y], S, counts.data());
+      } else {
+        for (int x = 0; x < S; x += kLanes)  // S is a multiple of the lane count
+          MandelbrotLanes(columnX + x, rowY[y], counts.data() + x);
       }
+      for (int x = 0; x < S; ++x) PutGrey(out[x], counts[x]);
     }
   });
 }
@@ -378,14 +497,22 @@ void Julia(TextureOpContext& c) {
   // Over the unit square: pixel (x, y) starts at (x / S, y / S).
   for (int i = 0; i < S; ++i) start[i] = static_cast<float>(static_cast<double>(i) / S);
   uint32_t* L = c.target;
+  const JuliaRowFn vectorRow = JuliaRowFor(S);
+  const double perStep = 1.0f / 120;  // single precision 1/120
   ForRowBands(S, [&](int first, int end) {
+    std::vector<uint32_t> shades(static_cast<size_t>(S));
     for (int y = first; y < end; ++y) {
       uint32_t* out = L + int64_t{y} * S;
-      uint32_t shades[kLanes];
-      for (int x = 0; x < S; x += kLanes) {
-        JuliaLanes(start + x, start[y], cr, ci, shades);
-        for (int l = 0; l < kLanes; ++l) PutGrey(out[x + l], shades[l]);
+      if (vectorRow) {
+        vectorRow(start, start[y], cr, ci, S, shades.data());
+        for (int x = 0; x < S; ++x) {
+          const int64_t shade = 255 - static_cast<int64_t>(static_cast<int>(shades[x]) * perStep * 255);
+          shades[x] = static_cast<uint32_t>(std::clamp<int64_t>(shade, 0, 255));
+        }
+      } else {
+        for (int x = 0; x < S; x += kLanes) JuliaLanes(start + x, start[y], cr, ci, shades.data() + x);
       }
+      for (int x = 0; x < S; ++x) PutGrey(out[x], shades[x]);
     }
   });
 }

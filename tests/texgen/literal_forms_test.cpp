@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/runtime_random.h"
+#include "texgen/filters.h"
+#include "texgen/generators.h"
 #include "texture_fixture.h"
 
 namespace terra {
@@ -176,6 +178,75 @@ TEST(LiteralForms, CloudsAndTheRandomStateTheyLeave) {
                              std::to_string(c.p[1]) + "," + std::to_string(c.p[2]);
     EXPECT_EQ(FirstDifference(got, want), -1) << what;
     EXPECT_EQ(ProcessRandom().state, wantState) << what;
+  }
+}
+
+// ---- Mandelbrot and Julia: one pixel's escape loop at a time, at every lane width ---------------
+
+// Restores the widest lanes whatever way a test leaves.
+struct LaneLimit {
+  explicit LaneLimit(int bytes) { SetFilterLaneLimit(bytes); }
+  ~LaneLimit() { SetFilterLaneLimit(32); }
+};
+
+std::vector<uint32_t> LiteralMandelbrot(std::vector<uint32_t> L, int S, const int32_t* p) {
+  const double x0 = p[0] * 10 * 0.000125 - 0.777;
+  const double y0 = p[2] * 10 * 0.000125 - 0.777;
+  const float dx = static_cast<float>(p[1] * 10 * 0.000125 / S);
+  const float dy = static_cast<float>(p[3] * 10 * 0.000125 / S);
+  std::vector<float> column(S), row(S);
+  double accY = y0;
+  float accX = static_cast<float>(x0);
+  for (int i = 0; i < S; ++i) {
+    row[i] = static_cast<float>(accY);
+    accY += dy;
+    column[i] = accX;
+    accX += dx;
+  }
+  for (int y = 0; y < S; ++y)
+    for (int x = 0; x < S; ++x) {
+      uint32_t& px = L[x + int64_t{y} * S];
+      px = (px & 0xFF000000u) | MandelbrotCount(column[x], row[y]) * 0x010101u;
+    }
+  return L;
+}
+
+std::vector<uint32_t> LiteralJulia(std::vector<uint32_t> L, int S, const int32_t* p) {
+  const float cr = static_cast<float>(-p[0] * 20 * 0.000125);
+  const float ci = static_cast<float>(-p[1] * 20 * 0.000125);
+  for (int y = 0; y < S; ++y)
+    for (int x = 0; x < S; ++x) {
+      uint32_t& px = L[x + int64_t{y} * S];
+      const float zr = static_cast<float>(static_cast<double>(x) / S);
+      const float zi = static_cast<float>(static_cast<double>(y) / S);
+      px = (px & 0xFF000000u) | JuliaShade(zr, zi, cr, ci) * 0x010101u;
+    }
+  return L;
+}
+
+TEST(LiteralForms, MandelbrotAndJuliaAtEveryLaneWidth) {
+  struct Case {
+    int op, size;
+    std::vector<int32_t> p;
+  };
+  const Case cases[] = {
+      {kOpMandelbrot, 256, {0, 100, 540, 100}},    {kOpMandelbrot, 64, {-1000, 2048, -400, 2048}},
+      {kOpMandelbrot, 128, {-2048, 2048, -2048, 2048}}, {kOpMandelbrot, 32, {500, 1, 600, 1}},
+      {kOpMandelbrot, 128, {-300, 40, 700, 300}},   {kOpJulia, 256, {320, -62}},
+      {kOpJulia, 64, {0, 0}},                       {kOpJulia, 128, {-1024, 1024}},
+      {kOpJulia, 32, {1024, -1024}},                {kOpJulia, 128, {600, 300}},
+  };
+  for (int lanes : {32, 16, 0}) {
+    LaneLimit limit(lanes);
+    for (const Case& c : cases) {
+      TextureFixture f(c.size);
+      FillPicture(f, 0, 7);
+      const std::vector<uint32_t> want = c.op == kOpMandelbrot ? LiteralMandelbrot(Previous(f), c.size, c.p.data())
+                                                               : LiteralJulia(Previous(f), c.size, c.p.data());
+      const std::vector<uint32_t> got = RunFast(f, c.op, c.p);
+      EXPECT_EQ(FirstDifference(got, want), -1)
+          << OperationEntry(c.op).name << " lanes " << lanes << " size " << c.size << " p " << c.p[0] << "," << c.p[1];
+    }
   }
 }
 
