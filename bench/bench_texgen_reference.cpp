@@ -208,6 +208,7 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark((std::string("BM_Op_") + e.name).c_str(),
                                  [e](benchmark::State& s) { RunOp(s, e.op, e.params); })
         ->Arg(256)
+        ->Arg(1024)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
   }

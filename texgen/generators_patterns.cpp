@@ -69,7 +69,52 @@ inline int64_t TruncClamp(double v, int64_t S) {
 
 // ---- Cells -------------------------------------------------------------------------------------
 
+using CellSpanFn = long long (*)(unsigned* row, long long x, long long xLast, double cx, double tt, double sharp);
+// The AVX2 span (generators_avx2.cpp); null where that file was built without AVX2.
+CellSpanFn CellSpanAvx2();
+
 namespace {
+
+bool CpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+#if defined(__SSE2__)
+// The SSE2 span: the AVX2 span's steps two pixels at a time (the shades below 2^15, so the 16-bit
+// minimum serves).
+long long CellSpanSse2(unsigned* row, long long x, long long xLast, double cx, double tt, double sharp) {
+  const __m128d step = _mm_set1_pd(2.0), centre = _mm_set1_pd(cx), t2 = _mm_set1_pd(tt), s = _mm_set1_pd(sharp);
+  __m128d col = _mm_set_pd(static_cast<double>(x + 1), static_cast<double>(x));
+  const __m128i low = _mm_set1_epi32(0xFF), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; x + 1 <= xLast; x += 2) {
+    const __m128d dx = _mm_sub_pd(col, centre);
+    const __m128d d = _mm_mul_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), t2)), s);
+    const __m128i q = _mm_and_si128(_mm_srli_epi32(_mm_cvttpd_epi32(d), 5), low);
+    __m128i* at = reinterpret_cast<__m128i*>(row + x);
+    const __m128i px = _mm_loadl_epi64(at);
+    const __m128i m = _mm_min_epi16(_mm_and_si128(px, low), q);
+    const __m128i grey = _mm_or_si128(m, _mm_or_si128(_mm_slli_epi32(m, 8), _mm_slli_epi32(m, 16)));
+    _mm_storel_epi64(at, _mm_or_si128(_mm_and_si128(px, alpha), grey));
+    col = _mm_add_pd(col, step);
+  }
+  return x;
+}
+#endif
+
+CellSpanFn CellSpanFor() {
+  static const CellSpanFn wide = CpuHasAvx2() ? CellSpanAvx2() : nullptr;
+  const int lanes = FilterLanes();
+  if (lanes >= 32 && wide) return wide;
+#if defined(__SSE2__)
+  if (lanes >= 16) return CellSpanSse2;
+#endif
+  return nullptr;
+}
 
 struct CellCentre {
   double cx, cy;
@@ -134,13 +179,17 @@ void Cells(TextureOpContext& c) {
   // Each pixel ends as the least shade any cell gives it, whatever the order of the cells, so
   // bands of rows can take every cell in turn on their own rows.
   if (sharp <= 10) {
-    // Discs as wide as the layer: shades wrap within a disc, so every cell is visited.
+    // Discs as wide as the layer: shades wrap within a disc, so every cell is visited. The lane
+    // spans take the sharpness from 0 on, where the shifted distance is never negative.
+    const CellSpanFn lanes = sharp >= 0 ? CellSpanFor() : nullptr;
     ForRowBands(c.size, [&](int bandFirst, int bandEnd) {
       for (const CellCentre& e : centres) {
         for (int64_t y = std::max<int64_t>(e.yFirst, bandFirst); y < std::min<int64_t>(e.yEnd, bandEnd); ++y) {
           const CellSpan sp = span(e, y);
           uint32_t* row = L + y * S;
-          for (int64_t x = sp.xFirst; x <= sp.xLast; ++x) {
+          int64_t x = sp.xFirst;
+          if (lanes) x = lanes(row, x, sp.xLast, e.cx, sp.t * sp.t, static_cast<double>(sharp));
+          for (; x <= sp.xLast; ++x) {
             const double dx = static_cast<double>(x) - e.cx;
             const int64_t shade = std::min<int64_t>(Blue(row[x]), CellShade(dx * dx + sp.t * sp.t, sharp));
             PutGrey(row[x], static_cast<uint32_t>(shade) & 0xFF);
@@ -342,7 +391,7 @@ void JuliaLanes(const float* startR, float startI, float cr, float ci, uint32_t*
 
 using MandelbrotRowFn = void (*)(const float* columnX, float ci, int count, unsigned* counts);
 using JuliaRowFn = void (*)(const float* startR, float startI, float cr, float ci, int count, unsigned* f);
-// The AVX2 rows (fractals_avx2.cpp); null where that file was built without AVX2.
+// The AVX2 rows (generators_avx2.cpp); null where that file was built without AVX2.
 MandelbrotRowFn MandelbrotRowAvx2();
 JuliaRowFn JuliaRowAvx2();
 
@@ -415,15 +464,6 @@ void JuliaRowSse2(const float* startR, float startI, float crF, float ciF, int c
   }
 }
 #endif
-
-bool CpuHasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-#else
-  return false;
-#endif
-}
 
 // The widest row form the processor and the lane limit (SetFilterLaneLimit) allow; null: the
 // four-lane scalar loops. Rows whose length is not a multiple of the form's width are left to

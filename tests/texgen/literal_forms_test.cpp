@@ -108,14 +108,22 @@ TEST(LiteralForms, Cells) {
   cases.push_back({32, {5, 255, 255, 255}});
   cases.push_back({128, {9, 180, 20, 200}});
   cases.push_back({512, {1, 100, 32, 255}});
-  for (const Case& c : cases) {
+  // Shades that wrap (sharpness 0..10 after scaling to the size), at every lane width.
+  cases.push_back({1024, {1, 100, 32, 255}});
+  cases.push_back({64, {3, 100, 2, 255}});
+  cases.push_back({128, {4, 77, 5, 64}});
+  cases.push_back({32, {2, 255, 0, 40}});
+  for (const Case& c : cases) for (int lanes : {32, 16, 0}) {
+    if (lanes != 32 && c.p[2] * 256 / c.size > 10) continue;
+    SetFilterLaneLimit(lanes);
     TextureFixture f(c.size);
     FillPicture(f, 0, static_cast<uint32_t>(c.p[0] * 31 + c.p[2]));
     std::vector<uint32_t> want = Previous(f);
     LiteralCells(want, c.size, c.p.data());
     const std::vector<uint32_t> got = RunFast(f, kOpCells, c.p);
-    EXPECT_EQ(FirstDifference(got, want), -1)
-        << "size " << c.size << " p " << c.p[0] << "," << c.p[1] << "," << c.p[2] << "," << c.p[3];
+    SetFilterLaneLimit(32);
+    EXPECT_EQ(FirstDifference(got, want), -1) << "lanes " << lanes << " size " << c.size << " p " << c.p[0]
+                                               << "," << c.p[1] << "," << c.p[2] << "," << c.p[3];
   }
 }
 

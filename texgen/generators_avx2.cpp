@@ -1,4 +1,4 @@
-// The AVX2 forms of the fractal escape loops: compiled for AVX2 (without FMA: every product is
+// The AVX2 forms of the generators' lane loops (the fractal escape loops, the cells' distances): compiled for AVX2 (without FMA: every product is
 // rounded before it is added, as in the scalar loops), and only called after a run-time check of
 // the processor. Each lane does exactly the steps of MandelbrotCount / JuliaShade in the same
 // IEEE double operations; single-precision values are rounded to float and widened back, which is
@@ -12,6 +12,7 @@ namespace terra {
 
 using MandelbrotRowFn = void (*)(const float* columnX, float ci, int count, unsigned* counts);
 using JuliaRowFn = void (*)(const float* startR, float startI, float cr, float ci, int count, unsigned* f);
+using CellSpanFn = long long (*)(unsigned* row, long long x, long long xLast, double cx, double tt, double sharp);
 
 #if defined(__AVX2__)
 namespace {
@@ -94,13 +95,39 @@ void JuliaRow(const float* startR, float startI, float crF, float ciF, int count
   }
 }
 
+// Cells with shades that wrap (sharpness 0..10): one cell over columns x..xLast of a row, four
+// pixels at a time; each keeps the lesser of its shade and the cell's. Returns the first column
+// left to the caller. The shifted distance is below 2^31 and not negative there, so its low bits
+// are those of the 32-bit truncation.
+long long CellSpan(unsigned* row, long long x, long long xLast, double cx, double tt, double sharp) {
+  const __m256d step = _mm256_set1_pd(4.0), centre = _mm256_set1_pd(cx), t2 = _mm256_set1_pd(tt),
+                s = _mm256_set1_pd(sharp);
+  __m256d col = _mm256_set_pd(static_cast<double>(x + 3), static_cast<double>(x + 2), static_cast<double>(x + 1),
+                              static_cast<double>(x));
+  const __m128i low = _mm_set1_epi32(0xFF), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; x + 3 <= xLast; x += 4) {
+    const __m256d dx = _mm256_sub_pd(col, centre);
+    const __m256d d = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), t2)), s);
+    const __m128i q = _mm_and_si128(_mm_srli_epi32(_mm256_cvttpd_epi32(d), 5), low);
+    __m128i* at = reinterpret_cast<__m128i*>(row + x);
+    const __m128i px = _mm_loadu_si128(at);
+    const __m128i m = _mm_min_epi32(_mm_and_si128(px, low), q);
+    const __m128i grey = _mm_or_si128(m, _mm_or_si128(_mm_slli_epi32(m, 8), _mm_slli_epi32(m, 16)));
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(px, alpha), grey));
+    col = _mm256_add_pd(col, step);
+  }
+  return x;
+}
+
 }  // namespace
 
 MandelbrotRowFn MandelbrotRowAvx2() { return MandelbrotRow; }
 JuliaRowFn JuliaRowAvx2() { return JuliaRow; }
+CellSpanFn CellSpanAvx2() { return CellSpan; }
 #else
 MandelbrotRowFn MandelbrotRowAvx2() { return nullptr; }
 JuliaRowFn JuliaRowAvx2() { return nullptr; }
+CellSpanFn CellSpanAvx2() { return nullptr; }
 #endif
 
 }  // namespace terra
