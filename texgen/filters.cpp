@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -581,6 +582,22 @@ inline uint32_t Saturate(int64_t b, int64_t g, int64_t r, int64_t sat) {
   return nb | (ng << 8) | (nr << 16);
 }
 
+// Saturate for one saturation as tables: the grey part of every byte sum and the coloured part of
+// every byte, each the same integer expression as above.
+struct SaturateTables {
+  int64_t grey[766];
+  int64_t part[256];
+  explicit SaturateTables(int64_t sat) {
+    for (int64_t s = 0; s < 766; ++s) grey[s] = s * (255 - sat) / 765;
+    for (int64_t v = 0; v < 256; ++v) part[v] = sat * v / 255;
+  }
+  uint32_t operator()(uint32_t b, uint32_t g, uint32_t r) const {
+    const int64_t gr = grey[b + g + r];
+    return (static_cast<uint32_t>(gr + part[b]) & 0xFF) | ((static_cast<uint32_t>(gr + part[g]) & 0xFF) << 8) |
+           ((static_cast<uint32_t>(gr + part[r]) & 0xFF) << 16);
+  }
+};
+
 }  // namespace
 
 void PShift(TextureOpContext& c) {
@@ -600,11 +617,29 @@ void PShift(TextureOpContext& c) {
     if (i >= 0 && i < count) return P[i];
     return BlockPixel(c.stack.layers, pFromBase + i);
   };
+  // Each byte's offset is one of 256, the same integer quotient for every pixel holding it.
+  int64_t offB[256], offG[256], offR[256];
+  for (int64_t v = 0; v < 256; ++v) offB[v] = v * sb / 64, offG[v] = v * sg / 64, offR[v] = v * sr / 64;
+  const SaturateTables saturate(c.p[3]);
+  // Where every offset lies in 0..count, every read falls inside P and the L after it: the reads
+  // need no checks. Pixels are still taken in order, since the reads past P see L as written.
+  const bool unchecked = contiguous && sb >= 0 && sg >= 0 && sr >= 0 &&
+                         std::max({offB[255], offG[255], offR[255]}) <= count;
+  if (unchecked) {
+    for (int64_t n = 0; n < count; ++n) {
+      const uint32_t px = P[n];
+      const uint32_t b = Blue(P[n + offB[Blue(px)]]);
+      const uint32_t g = Green(P[n + offG[Green(px)]]);
+      const uint32_t r = Red(P[n + offR[Red(px)]]);
+      PutRgb(L[n], saturate(b, g, r));
+    }
+    return;
+  }
   for (int64_t n = 0; n < count; ++n) {
     const uint32_t px = P[n];
-    const int64_t b = Blue(read(n + int64_t{Blue(px)} * sb / 64));
-    const int64_t g = Green(read(n + int64_t{Green(px)} * sg / 64));
-    const int64_t r = Red(read(n + int64_t{Red(px)} * sr / 64));
+    const int64_t b = Blue(read(n + offB[Blue(px)]));
+    const int64_t g = Green(read(n + offG[Green(px)]));
+    const int64_t r = Red(read(n + offR[Red(px)]));
     PutRgb(L[n], Saturate(b, g, r, c.p[3]));
   }
 }
@@ -617,6 +652,56 @@ void RadialPShift(TextureOpContext& c) {
   const int64_t zb = int64_t{c.p[0]} * S / 256, zg = int64_t{c.p[1]} * S / 256,
                 zr = int64_t{c.p[2]} * S / 256;
   auto clampIndex = [S](int64_t v) { return v >= S ? S - 1 : (v < 0 ? 0 : v); };
+  const int64_t tablePixels = 3 * 256 * S / 2;  // 16-bit entries, two to a pixel of scratch
+  // (In 32 bits: every divisor and remainder stays below 2^21 for zooms up to 2^12.)
+  const bool narrow = zb >= 0 && zg >= 0 && zr >= 0 && std::max({zb, zg, zr}) <= 4096;
+  if (narrow && S <= kMaxSize && PixelsAfterBase(c.stack.scratch) >= tablePixels) {
+    // With zooms from 0 up every divisor q = value * zoom + 65536 is at least 65536, and a column
+    // or row index is m + trunc((k - m) * 65536 / q) for k = x or y: per channel a table over
+    // (k, value). Along k the quotient of j * 65536 by q rises by 0 or 1 per step (65536 <= q),
+    // so it is counted up with its remainder, all 256 values side by side; below m it is the same
+    // quotient negated (division truncates toward zero). Row y's entries lie together, and so do
+    // column x's.
+    const SaturateTables saturate(c.p[3]);
+    uint16_t* tables = reinterpret_cast<uint16_t*>(BlockBase(c.stack.scratch));
+    const int64_t zooms[3] = {zb, zg, zr};
+    for (int ch = 0; ch < 3; ++ch) {
+      uint16_t* t = tables + ch * 256 * S;
+      int32_t q[256], n[256] = {}, rem[256] = {};
+      for (int64_t v = 0; v < 256; ++v) q[v] = static_cast<int32_t>(v * zooms[ch] + 65536);
+      const int32_t mid = static_cast<int32_t>(m), last = static_cast<int32_t>(S - 1);
+      for (int64_t j = 0; j <= m; ++j) {
+        uint16_t* up = t + (m + j) * 256;
+        uint16_t* down = t + (m - j) * 256;
+        const bool inside = m + j < S;
+        for (int v = 0; v < 256; ++v) {
+          if (inside) up[v] = static_cast<uint16_t>(std::min(mid + n[v], last));
+          down[v] = static_cast<uint16_t>(std::max(mid - n[v], 0));
+          rem[v] += 65536;
+          const int32_t step = rem[v] >= q[v];
+          rem[v] -= q[v] & -step;
+          n[v] += step;
+        }
+      }
+    }
+    const uint16_t* tb = tables;
+    const uint16_t* tg = tb + 256 * S;
+    const uint16_t* tr = tg + 256 * S;
+    for (int64_t y = 0; y < S; ++y) {
+      const uint32_t* src = P + y * S;
+      uint32_t* out = L + y * S;
+      const uint16_t *rb = tb + y * 256, *rg = tg + y * 256, *rr = tr + y * 256;
+      for (int64_t x = 0; x < S; ++x) {
+        const uint32_t px = src[x];
+        const uint32_t vb = Blue(px), vg = Green(px), vr = Red(px);
+        const uint32_t b = Blue(P[tb[x * 256 + vb] + int64_t{rb[vb]} * S]);
+        const uint32_t g = Green(P[tg[x * 256 + vg] + int64_t{rg[vg]} * S]);
+        const uint32_t r = Red(P[tr[x * 256 + vr] + int64_t{rr[vr]} * S]);
+        PutRgb(out[x], saturate(b, g, r));
+      }
+    }
+    return;
+  }
   // A zoom divisor of 0 (only reachable with negative zooms) is taken as 1.
   auto sample = [&](int64_t value, int64_t zoom, int64_t t, int64_t o, int shift) -> int64_t {
     int64_t q = value * zoom + 65536;

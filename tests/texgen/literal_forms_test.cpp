@@ -189,6 +189,67 @@ TEST(LiteralForms, CloudsAndTheRandomStateTheyLeave) {
   }
 }
 
+// ---- PShift and RadialPShift: each byte displaced by its own value, then saturated --------------
+
+inline uint32_t LiteralSaturate(int64_t b, int64_t g, int64_t r, int64_t sat) {
+  const int64_t grey = (b + g + r) * (255 - sat) / 765;
+  return (static_cast<uint32_t>(grey + sat * b / 255) & 0xFF) |
+         ((static_cast<uint32_t>(grey + sat * g / 255) & 0xFF) << 8) |
+         ((static_cast<uint32_t>(grey + sat * r / 255) & 0xFF) << 16);
+}
+
+// P followed by L, as in the layer stack: reads past P's end see L as already written.
+std::vector<uint32_t> LiteralPShift(const std::vector<uint32_t>& P, int64_t S, const int32_t* p) {
+  const int64_t count = S * S;
+  std::vector<uint32_t> both(P);
+  both.insert(both.end(), P.begin(), P.end());
+  const int64_t sb = int64_t{p[0]} * S / 256, sg = int64_t{p[1]} * S / 256, sr = int64_t{p[2]} * S / 256;
+  for (int64_t n = 0; n < count; ++n) {
+    const uint32_t px = both[n];
+    const int64_t b = both[n + (px & 0xFF) * sb / 64] & 0xFF;
+    const int64_t g = (both[n + ((px >> 8) & 0xFF) * sg / 64] >> 8) & 0xFF;
+    const int64_t r = (both[n + ((px >> 16) & 0xFF) * sr / 64] >> 16) & 0xFF;
+    uint32_t& out = both[count + n];
+    out = (out & 0xFF000000u) | LiteralSaturate(b, g, r, p[3]);
+  }
+  return std::vector<uint32_t>(both.begin() + count, both.end());
+}
+
+std::vector<uint32_t> LiteralRadialPShift(const std::vector<uint32_t>& P, int64_t S, const int32_t* p) {
+  std::vector<uint32_t> L(P);
+  const int64_t m = S / 2;
+  const int64_t zoom[3] = {int64_t{p[0]} * S / 256, int64_t{p[1]} * S / 256, int64_t{p[2]} * S / 256};
+  auto clampIndex = [S](int64_t v) { return std::clamp<int64_t>(v, 0, S - 1); };
+  for (int64_t y = 0; y < S; ++y)
+    for (int64_t x = 0; x < S; ++x) {
+      const uint32_t px = P[x + y * S];
+      int64_t v[3];
+      for (int ch = 0; ch < 3; ++ch) {
+        const int64_t q = ((px >> (8 * ch)) & 0xFF) * zoom[ch] + 65536;
+        const int64_t col = clampIndex(m + (x - m) * 65536 / q), row = clampIndex(m + (y - m) * 65536 / q);
+        v[ch] = (P[col + row * S] >> (8 * ch)) & 0xFF;
+      }
+      L[x + y * S] = (px & 0xFF000000u) | LiteralSaturate(v[0], v[1], v[2], p[3]);
+    }
+  return L;
+}
+
+TEST(LiteralForms, PShiftAndRadialPShift) {
+  const std::vector<std::vector<int32_t>> params = {
+      {16, 16, 16, 128}, {0, 0, 0, 0}, {255, 255, 255, 255}, {1, 64, 200, 30}, {8, 16, 24, 160}, {255, 0, 7, 255}};
+  for (int size : {32, 64, 256})
+    for (const auto& p : params) {
+      TextureFixture f(size);
+      FillPicture(f, 0, static_cast<uint32_t>(size + p[0] + p[3]));
+      const std::vector<uint32_t> P = Previous(f);
+      f.ws->currentStep = 1;
+      EXPECT_EQ(FirstDifference(RunFast(f, kOpPShift, p), LiteralPShift(P, size, p.data())), -1)
+          << "PShift size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+      EXPECT_EQ(FirstDifference(RunFast(f, kOpRadialPShift, p), LiteralRadialPShift(P, size, p.data())), -1)
+          << "RadialPShift size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+    }
+}
+
 // ---- Mandelbrot and Julia: one pixel's escape loop at a time, at every lane width ---------------
 
 // Restores the widest lanes whatever way a test leaves.
