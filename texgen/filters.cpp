@@ -253,9 +253,17 @@ void Tiling(TextureOpContext& c) {
     const double limit = S;
     // Per angle the position splits into a column part and a row part, each the exact same
     // product the pixel formula forms, so the tables change no bit.
-    double colX[kMaxSize], colY[kMaxSize], rowX[kMaxSize], rowY[kMaxSize];
-    for (int64_t e = 0; e < 360; e += step) {
+    std::vector<int64_t> angles;
+    for (int64_t e = 0; e < 360; e += step) angles.push_back(e);
+    const size_t A = angles.size();
+    std::vector<double> tables(4 * A * S);
+    for (size_t n = 0; n < A; ++n) {
+      const int64_t e = angles[n];
       const double ce = std::cos(e * D), se = std::sin(e * D);
+      double* colX = tables.data() + (4 * n) * S;
+      double* colY = colX + S;
+      double* rowX = colY + S;
+      double* rowY = rowX + S;
       for (int k = 0; k < S; ++k) {
         const double d = k - g;
         colX[k] = g + d * ce;
@@ -263,17 +271,66 @@ void Tiling(TextureOpContext& c) {
         rowX[k] = d * se;
         rowY[k] = d * ce;
       }
-      for (int y = 0; y < S; ++y) {
+    }
+    // Each pixel takes the angles in their order, so rows may run on any thread: they read only L
+    // (unchanged until the end) and write only their own row of the accumulator.
+    auto rows = [&](int first, int end) {
+      for (int y = first; y < end; ++y) {
         uint32_t* a = acc + int64_t{y} * S;
-        for (int x = 0; x < S; ++x) {
-          const double mx = colX[x] - rowX[y];
-          const double my = colY[x] + rowY[y];
-          const uint32_t sample =
-              (mx > 0 && mx < limit && my > 0 && my < limit) ? At(L, S, mx, my) : 0;
-          a[x] = mode == 0 ? AddSaturated(a[x], sample) : MaxRgb(a[x], sample);
+        for (size_t n = 0; n < A; ++n) {
+          const double* colX = tables.data() + (4 * n) * S;
+          const double* colY = colX + S;
+          const double ry = colY[S + y], cy = colY[2 * S + y];  // rowX[y], rowY[y]
+          int x = 0;
+#if defined(__SSE2__)
+          // Two positions at a time in double lanes (the same subtraction and addition), the
+          // samples fetched one by one, then four pixels combined with byte-wise saturating
+          // addition or maximum.
+          const __m128d rx2 = _mm_set1_pd(ry), ry2 = _mm_set1_pd(cy), zero = _mm_setzero_pd(),
+                        lim = _mm_set1_pd(limit);
+          const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+          for (; x + 4 <= S; x += 4) {
+            alignas(16) int32_t idx[4];
+            alignas(16) double inside[4];
+            for (int h = 0; h < 4; h += 2) {
+              const __m128d mx = _mm_sub_pd(_mm_loadu_pd(colX + x + h), rx2);
+              const __m128d my = _mm_add_pd(_mm_loadu_pd(colY + x + h), ry2);
+              const __m128d in = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(mx, zero), _mm_cmplt_pd(mx, lim)),
+                                            _mm_and_pd(_mm_cmpgt_pd(my, zero), _mm_cmplt_pd(my, lim)));
+              _mm_store_pd(inside + h, in);
+              // Only lanes inside are used, and there both truncations lie in 0..S - 1.
+              const __m128d safeX = _mm_and_pd(in, mx), safeY = _mm_and_pd(in, my);
+              const __m128i ix = _mm_cvttpd_epi32(safeX), iy = _mm_cvttpd_epi32(safeY);
+              alignas(16) int32_t px[4], py[4];
+              _mm_store_si128(reinterpret_cast<__m128i*>(px), ix);
+              _mm_store_si128(reinterpret_cast<__m128i*>(py), iy);
+              idx[h] = px[0] + py[0] * S;
+              idx[h + 1] = px[1] + py[1] * S;
+            }
+            uint32_t sample[4];
+            for (int l = 0; l < 4; ++l) sample[l] = inside[l] != 0.0 ? L[idx[l]] : 0;  // a lane mask of ones reads as NaN, never 0
+            __m128i* at = reinterpret_cast<__m128i*>(a + x);
+            const __m128i old = _mm_loadu_si128(at);
+            // Put together in registers: a vector load of four separate stores would wait for them.
+            const __m128i smp = _mm_setr_epi32(static_cast<int>(sample[0]), static_cast<int>(sample[1]),
+                                               static_cast<int>(sample[2]), static_cast<int>(sample[3]));
+            const __m128i v = mode == 0 ? _mm_adds_epu8(old, smp)
+                                        : _mm_or_si128(_mm_and_si128(old, alpha),
+                                                       _mm_andnot_si128(alpha, _mm_max_epu8(old, smp)));
+            _mm_storeu_si128(at, v);
+          }
+#endif
+          for (; x < S; ++x) {
+            const double mx = colX[x] - ry;
+            const double my = colY[x] + cy;
+            const uint32_t sample =
+                (mx > 0 && mx < limit && my > 0 && my < limit) ? At(L, S, mx, my) : 0;
+            a[x] = mode == 0 ? AddSaturated(a[x], sample) : MaxRgb(a[x], sample);
+          }
         }
       }
-    }
+    };
+    ForRowBands(S, rows);
   }
   std::memcpy(L, acc, static_cast<size_t>(count) * 4);
 }

@@ -250,6 +250,57 @@ TEST(LiteralForms, PShiftAndRadialPShift) {
     }
 }
 
+// ---- Tiling: the rolled picture turned by each angle step, summed or maximised per byte ----------
+
+std::vector<uint32_t> LiteralTiling(const std::vector<uint32_t>& P, int S, const int32_t* p) {
+  // The roll (mirror 0), as Roll computes it.
+  auto wrap = [](int64_t v, int64_t n) { return ((v % n) + n) % n; };
+  const int64_t ox = wrap((int64_t{p[0]} + 1) * S / 256, S);
+  const int64_t oy = wrap(2 * (S - S / 2 - S * (int64_t{p[1]} + 1) / 256), S);
+  std::vector<uint32_t> L(P);
+  for (int64_t y = 0; y < S; ++y)
+    for (int64_t x = 0; x < S; ++x) {
+      const uint32_t src = P[(x + ox) % S + ((y + oy) % S) * S];
+      L[x + y * S] = (L[x + y * S] & 0xFF000000u) | (src & 0x00FFFFFFu);
+    }
+  std::vector<uint32_t> acc(L.size());
+  for (size_t i = 0; i < L.size(); ++i) acc[i] = L[i] & 0xFF000000u;
+  const int64_t step = std::max<int64_t>(15, int64_t{p[2]} * 360 / 256);
+  const int g = S / 2;
+  for (int64_t e = 0; e < 360; e += step) {
+    const double ce = std::cos(e * D), se = std::sin(e * D);
+    for (int y = 0; y < S; ++y)
+      for (int x = 0; x < S; ++x) {
+        const double mx = (g + (x - g) * ce) - (y - g) * se;
+        const double my = (g + (x - g) * se) + (y - g) * ce;
+        uint32_t sample = 0;
+        if (mx > 0 && mx < S && my > 0 && my < S)
+          sample = L[static_cast<int64_t>(mx) + static_cast<int64_t>(my) * S];
+        uint32_t& a = acc[x + int64_t{y} * S];
+        uint32_t out = p[3] == 0 ? 0 : (a & 0xFF000000u);
+        for (int sh = 0; sh < (p[3] == 0 ? 32 : 24); sh += 8) {
+          const uint32_t u = (a >> sh) & 0xFF, v = (sample >> sh) & 0xFF;
+          out |= (p[3] == 0 ? std::min(u + v, 255u) : std::max(u, v)) << sh;
+        }
+        a = out;
+      }
+  }
+  return acc;
+}
+
+TEST(LiteralForms, Tiling) {
+  const std::vector<std::vector<int32_t>> params = {
+      {255, 127, 64, 1}, {255, 127, 64, 0}, {0, 0, 0, 1}, {10, 200, 11, 0}, {128, 5, 255, 1}, {77, 33, 30, 0}};
+  for (int size : {32, 128, 256})
+    for (const auto& p : params) {
+      TextureFixture f(size);
+      FillPicture(f, 0, static_cast<uint32_t>(size * 3 + p[2]));
+      const std::vector<uint32_t> P = Previous(f);
+      EXPECT_EQ(FirstDifference(RunFast(f, kOpTiling, p), LiteralTiling(P, size, p.data())), -1)
+          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+    }
+}
+
 // ---- Mandelbrot and Julia: one pixel's escape loop at a time, at every lane width ---------------
 
 // Restores the widest lanes whatever way a test leaves.
