@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -214,6 +215,35 @@ const bool kRegistered = [] {
   }
   return true;
 }();
+
+// Twirl's standard-library calls alone, on the pixels it calls them for (those within the radius,
+// at the default parameters): the floor Twirl cannot go below on one thread.
+void BM_Calls_Twirl(benchmark::State& state) {
+  const int S = static_cast<int>(state.range(0));
+  const int64_t cx = int64_t{128} * S / 256, cy = cx, R = cx;
+  const double base = 0, twist = 64;
+  std::vector<double> ms;
+  double sink = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int y = 0; y < S; ++y) {
+      const double dy = static_cast<double>(y - cy);
+      for (int x = 0; x < S; ++x) {
+        const double dx = static_cast<double>(x - cx);
+        const double l = std::sqrt(dx * dx + dy * dy);
+        if (l > R) continue;
+        const double a = std::atan2(dy, dx) + (base + (R - l) / R * twist) * 0.02453125;
+        sink += std::cos(a) + std::sin(a);
+      }
+    }
+    benchmark::DoNotOptimize(sink);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  const double median = Median(ms);
+  state.counters["median_ms"] = median;
+  state.counters["x_copy"] = median / CopyMs(S);
+}
+BENCHMARK(BM_Calls_Twirl)->Arg(256)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

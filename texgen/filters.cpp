@@ -104,17 +104,20 @@ void RemapWithinRadius(TextureOpContext& c, int64_t cx, int64_t cy, int64_t R, S
   const int S = c.size;
   const uint32_t* P = c.previous;
   uint32_t* L = c.target;
-  for (int y = 0; y < S; ++y) {
-    const double dy = static_cast<double>(y - cy);
-    for (int x = 0; x < S; ++x) {
-      const double dx = static_cast<double>(x - cx);
-      const double l = std::sqrt(dx * dx + dy * dy);
-      if (l > R) continue;
-      double sx, sy;
-      source(dx, dy, l, sx, sy);
-      if (Inside(sx, S) && Inside(sy, S)) PutRgb(L[x + int64_t{y} * S], At(P, S, sx, sy));
+  // Rows read only P and write only their own pixels of L: they may run on any thread.
+  ForRowBands(S, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const double dy = static_cast<double>(y - cy);
+      for (int x = 0; x < S; ++x) {
+        const double dx = static_cast<double>(x - cx);
+        const double l = std::sqrt(dx * dx + dy * dy);
+        if (l > R) continue;
+        double sx, sy;
+        source(dx, dy, l, sx, sy);
+        if (Inside(sx, S) && Inside(sy, S)) PutRgb(L[x + int64_t{y} * S], At(P, S, sx, sy));
+      }
     }
-  }
+  });
 }
 
 }  // namespace
@@ -124,6 +127,9 @@ void Twirl(TextureOpContext& c) {
   const int64_t cx = int64_t{c.p[0]} * S / 256, cy = int64_t{c.p[1]} * S / 256;
   const int64_t R = int64_t{c.p[4]} * S / 256;
   const double base = c.p[2] - 128.0, twist = c.p[3] - 128.0;
+  // Bound by its three calls per pixel inside the radius (atan2, and cos and sin of one angle,
+  // which the compiler joins into one sincos): nothing in them is the same from pixel to pixel,
+  // and they must stay the standard functions for the same bits.
   RemapWithinRadius(c, cx, cy, R, [&](double dx, double dy, double l, double& sx, double& sy) {
     // At R = 0 the centre pixel gives 0/0: the angle is NaN and the pixel is left alone.
     const double a = std::atan2(dy, dx) + (base + (R - l) / R * twist) * 0.02453125;

@@ -301,6 +301,47 @@ TEST(LiteralForms, Tiling) {
     }
 }
 
+// ---- AdjustColor: the hue weights, then each channel's weighted sum scaled in reals ---------------
+
+std::vector<uint32_t> LiteralAdjustColor(std::vector<uint32_t> L, const int32_t* p) {
+  auto weight = [](int64_t k) -> int64_t {
+    if (k <= 41) return 0;
+    if (k <= 83) return 6 * (k - 42);
+    if (k <= 167) return 255;
+    if (k <= 209) return 252 - 6 * (k - 168);
+    return 0;
+  };
+  const int64_t i = 255 - int64_t{p[0]};
+  int64_t i2 = static_cast<int64_t>(static_cast<double>(i) + 85.33333333333333);
+  if (i2 >= 256) i2 -= 255;
+  int64_t i3 = static_cast<int64_t>(static_cast<double>(i) + 170.66666666666666);
+  if (i3 >= 256) i3 -= 255;
+  const int64_t w1 = weight(i), w2 = weight(i2), w3 = weight(i3);
+  const double bb = 2.0 * p[1] - 256, cc = 4.0 * p[2];
+  auto adjust = [&](int64_t w) -> uint32_t {
+    const double v = (static_cast<double>(w) / 504 + bb) * cc / 256;
+    return v > 255 ? 255 : v < 0 ? 0 : static_cast<uint32_t>(v);
+  };
+  for (uint32_t& px : L) {
+    const int64_t B = px & 0xFF, G = (px >> 8) & 0xFF, R = (px >> 16) & 0xFF;
+    px = (px & 0xFF000000u) | (adjust(B * w3 + G * w2 + R * w1) << 16) | (adjust(R * w3 + B * w2 + G * w1) << 8) |
+         adjust(G * w3 + R * w2 + B * w1);
+  }
+  return L;
+}
+
+TEST(LiteralForms, AdjustColor) {
+  std::vector<std::vector<int32_t>> params = {{30, 140, 70}, {0, 128, 64}, {255, 255, 255}, {0, 0, 0}, {128, 0, 255}};
+  for (int32_t hue = 0; hue < 256; hue += 17) params.push_back({hue, (hue * 7) % 256, (hue * 13) % 256});
+  for (int size : {32, 128})
+    for (const auto& p : params) {
+      TextureFixture f(size);
+      FillPicture(f, 0, static_cast<uint32_t>(size + p[0]));
+      EXPECT_EQ(FirstDifference(RunFast(f, kOpAdjustColor, p), LiteralAdjustColor(Previous(f), p.data())), -1)
+          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2];
+    }
+}
+
 // ---- Mandelbrot and Julia: one pixel's escape loop at a time, at every lane width ---------------
 
 // Restores the widest lanes whatever way a test leaves.
