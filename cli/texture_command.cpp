@@ -88,8 +88,9 @@ int TextureCommand(const Args& args) {
   if (!pixels) return Fail("texture: layer " + std::to_string(layer) + " lies outside the layer stack");
   error = WriteLayerPng(*out, pixels, ws.currentSize, o.Has("--alpha"));
   if (!error.empty()) return Fail(error);
-  std::printf("%s: %dx%d, %d command(s), layer %ld -> %s\n", input.c_str(), ws.currentSize,
-              ws.currentSize, ws.currentStep - 1, layer, out->c_str());
+  // The time is the run that made the picture (the shown slot's), without reading or writing files.
+  std::printf("%s: %dx%d, %d command(s), layer %ld -> %s in %.1f ms\n", input.c_str(), ws.currentSize,
+              ws.currentSize, ws.currentStep - 1, layer, out->c_str(), ws.lastRun.milliseconds);
   return 0;
 }
 

@@ -12,6 +12,18 @@ struct RuntimeRandom {
     state = state * 214013u + 2531011u;
     return static_cast<int>((state >> 16) & 0x7FFF);
   }
+  // The state after n more draws, without drawing them: the step is affine, so n steps compose
+  // into one by repeated squaring (for a table filled only as far as it is read).
+  void Skip(uint64_t n) {
+    uint32_t mul = 1, add = 0;                   // the steps taken so far: s -> mul * s + add
+    uint32_t stepMul = 214013u, stepAdd = 2531011u;  // 2^i steps
+    for (; n; n >>= 1) {
+      if (n & 1) mul *= stepMul, add = add * stepMul + stepAdd;
+      stepAdd = stepAdd * stepMul + stepAdd;
+      stepMul *= stepMul;
+    }
+    state = mul * state + add;
+  }
 };
 
 // The one process-wide generator; operations that draw from it seed it first.

@@ -328,7 +328,68 @@ void AdjustColor(TextureOpContext& c) {
   const int64_t w1 = HueWeight(i), w2 = HueWeight(i2), w3 = HueWeight(i3);
   const double bb = 2.0 * c.p[1] - 256;
   const double cc = 4.0 * c.p[2];
-  EachPixel(c, [&](uint32_t px) {
+  // With a contrast from 0 up, AdjustByte never falls as the weighted sum grows (each step, the
+  // division, the addition, the multiplications and the limits, keeps the order of its inputs),
+  // so its answers over every sum the weights allow are runs of equal bytes: each run's end is
+  // found by bisection with AdjustByte itself and the runs are laid into one table of bytes, and
+  // every pixel reads its three answers from it.
+  const int64_t largest = 255 * (w1 + w2 + w3);
+  if (cc >= 0 && largest + 1 <= PixelsAfterBase(c.stack.scratch) * 4) {
+    uint8_t* table = reinterpret_cast<uint8_t*>(BlockBase(c.stack.scratch));
+    int64_t start = 0;
+    for (uint32_t level = 0; level < 256 && start <= largest; ++level) {
+      // The first sum in start..largest + 1 whose byte is above this level.
+      int64_t lo = start, hi = largest + 1;
+      while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (AdjustByte(mid, bb, cc) > level) hi = mid;
+        else lo = mid + 1;
+      }
+      std::memset(table + start, static_cast<int>(level), static_cast<size_t>(lo - start));
+      start = lo;
+    }
+    const uint32_t v1 = static_cast<uint32_t>(w1), v2 = static_cast<uint32_t>(w2), v3 = static_cast<uint32_t>(w3);
+    int64_t from = 0;
+#if defined(__SSE2__)
+    // The three weighted sums of two pixels at a time: bytes widened to 16 bits and multiplied
+    // pair-wise into 32-bit sums (all below 2^18), then the table read per sum.
+    {
+      uint32_t* L = c.target;
+      const int64_t n = Count(c);
+      const short s1 = static_cast<short>(w1), s2 = static_cast<short>(w2), s3 = static_cast<short>(w3);
+      // Per pixel the lanes are B G R A: red's sum is B*w3 + G*w2 + R*w1, green's B*w2 + G*w1 +
+      // R*w3, blue's B*w1 + G*w3 + R*w2.
+      const __m128i wr = _mm_setr_epi16(s3, s2, s1, 0, s3, s2, s1, 0);
+      const __m128i wg = _mm_setr_epi16(s2, s1, s3, 0, s2, s1, s3, 0);
+      const __m128i wb = _mm_setr_epi16(s1, s3, s2, 0, s1, s3, s2, 0);
+      const __m128i zero = _mm_setzero_si128();
+      // Adds each pixel's two partial sums: lanes (a0 b0 a1 b1) -> a0 + b0, a1 + b1 in lanes 0, 2.
+      auto pairs = [](__m128i v) { return _mm_add_epi32(v, _mm_srli_epi64(v, 32)); };
+      for (; from + 2 <= n; from += 2) {
+        const __m128i two = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(L + from)), zero);
+        alignas(16) int32_t r[4], g[4], b[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(r), pairs(_mm_madd_epi16(two, wr)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(g), pairs(_mm_madd_epi16(two, wg)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(b), pairs(_mm_madd_epi16(two, wb)));
+        for (int k = 0; k < 2; ++k) {
+          uint32_t& px = L[from + k];
+          px = (px & 0xFF000000u) | (uint32_t{table[r[2 * k]]} << 16) | (uint32_t{table[g[2 * k]]} << 8) |
+               table[b[2 * k]];
+        }
+      }
+    }
+#endif
+    EachPixel(c, from, [&](uint32_t px) {
+      const uint32_t B = Blue(px), G = Green(px), R = Red(px);
+      const uint32_t r = table[B * v3 + G * v2 + R * v1];
+      const uint32_t g = table[R * v3 + B * v2 + G * v1];
+      const uint32_t b = table[G * v3 + R * v2 + B * v1];
+      return (px & 0xFF000000u) | (r << 16) | (g << 8) | b;
+    });
+    return;
+  }
+  const int64_t from = 0;
+  EachPixel(c, from, [&](uint32_t px) {
     const int64_t B = Blue(px), G = Green(px), R = Red(px);
     const uint32_t r = AdjustByte(B * w3 + G * w2 + R * w1, bb, cc);
     const uint32_t g = AdjustByte(R * w3 + B * w2 + G * w1, bb, cc);

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -103,17 +104,20 @@ void RemapWithinRadius(TextureOpContext& c, int64_t cx, int64_t cy, int64_t R, S
   const int S = c.size;
   const uint32_t* P = c.previous;
   uint32_t* L = c.target;
-  for (int y = 0; y < S; ++y) {
-    const double dy = static_cast<double>(y - cy);
-    for (int x = 0; x < S; ++x) {
-      const double dx = static_cast<double>(x - cx);
-      const double l = std::sqrt(dx * dx + dy * dy);
-      if (l > R) continue;
-      double sx, sy;
-      source(dx, dy, l, sx, sy);
-      if (Inside(sx, S) && Inside(sy, S)) PutRgb(L[x + int64_t{y} * S], At(P, S, sx, sy));
+  // Rows read only P and write only their own pixels of L: they may run on any thread.
+  ForRowBands(S, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const double dy = static_cast<double>(y - cy);
+      for (int x = 0; x < S; ++x) {
+        const double dx = static_cast<double>(x - cx);
+        const double l = std::sqrt(dx * dx + dy * dy);
+        if (l > R) continue;
+        double sx, sy;
+        source(dx, dy, l, sx, sy);
+        if (Inside(sx, S) && Inside(sy, S)) PutRgb(L[x + int64_t{y} * S], At(P, S, sx, sy));
+      }
     }
-  }
+  });
 }
 
 }  // namespace
@@ -123,6 +127,9 @@ void Twirl(TextureOpContext& c) {
   const int64_t cx = int64_t{c.p[0]} * S / 256, cy = int64_t{c.p[1]} * S / 256;
   const int64_t R = int64_t{c.p[4]} * S / 256;
   const double base = c.p[2] - 128.0, twist = c.p[3] - 128.0;
+  // Bound by its three calls per pixel inside the radius (atan2, and cos and sin of one angle,
+  // which the compiler joins into one sincos): nothing in them is the same from pixel to pixel,
+  // and they must stay the standard functions for the same bits.
   RemapWithinRadius(c, cx, cy, R, [&](double dx, double dy, double l, double& sx, double& sy) {
     // At R = 0 the centre pixel gives 0/0: the angle is NaN and the pixel is left alone.
     const double a = std::atan2(dy, dx) + (base + (R - l) / R * twist) * 0.02453125;
@@ -252,9 +259,17 @@ void Tiling(TextureOpContext& c) {
     const double limit = S;
     // Per angle the position splits into a column part and a row part, each the exact same
     // product the pixel formula forms, so the tables change no bit.
-    double colX[kMaxSize], colY[kMaxSize], rowX[kMaxSize], rowY[kMaxSize];
-    for (int64_t e = 0; e < 360; e += step) {
+    std::vector<int64_t> angles;
+    for (int64_t e = 0; e < 360; e += step) angles.push_back(e);
+    const size_t A = angles.size();
+    std::vector<double> tables(4 * A * S);
+    for (size_t n = 0; n < A; ++n) {
+      const int64_t e = angles[n];
       const double ce = std::cos(e * D), se = std::sin(e * D);
+      double* colX = tables.data() + (4 * n) * S;
+      double* colY = colX + S;
+      double* rowX = colY + S;
+      double* rowY = rowX + S;
       for (int k = 0; k < S; ++k) {
         const double d = k - g;
         colX[k] = g + d * ce;
@@ -262,17 +277,66 @@ void Tiling(TextureOpContext& c) {
         rowX[k] = d * se;
         rowY[k] = d * ce;
       }
-      for (int y = 0; y < S; ++y) {
+    }
+    // Each pixel takes the angles in their order, so rows may run on any thread: they read only L
+    // (unchanged until the end) and write only their own row of the accumulator.
+    auto rows = [&](int first, int end) {
+      for (int y = first; y < end; ++y) {
         uint32_t* a = acc + int64_t{y} * S;
-        for (int x = 0; x < S; ++x) {
-          const double mx = colX[x] - rowX[y];
-          const double my = colY[x] + rowY[y];
-          const uint32_t sample =
-              (mx > 0 && mx < limit && my > 0 && my < limit) ? At(L, S, mx, my) : 0;
-          a[x] = mode == 0 ? AddSaturated(a[x], sample) : MaxRgb(a[x], sample);
+        for (size_t n = 0; n < A; ++n) {
+          const double* colX = tables.data() + (4 * n) * S;
+          const double* colY = colX + S;
+          const double ry = colY[S + y], cy = colY[2 * S + y];  // rowX[y], rowY[y]
+          int x = 0;
+#if defined(__SSE2__)
+          // Two positions at a time in double lanes (the same subtraction and addition), the
+          // samples fetched one by one, then four pixels combined with byte-wise saturating
+          // addition or maximum.
+          const __m128d rx2 = _mm_set1_pd(ry), ry2 = _mm_set1_pd(cy), zero = _mm_setzero_pd(),
+                        lim = _mm_set1_pd(limit);
+          const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+          for (; x + 4 <= S; x += 4) {
+            alignas(16) int32_t idx[4];
+            alignas(16) double inside[4];
+            for (int h = 0; h < 4; h += 2) {
+              const __m128d mx = _mm_sub_pd(_mm_loadu_pd(colX + x + h), rx2);
+              const __m128d my = _mm_add_pd(_mm_loadu_pd(colY + x + h), ry2);
+              const __m128d in = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(mx, zero), _mm_cmplt_pd(mx, lim)),
+                                            _mm_and_pd(_mm_cmpgt_pd(my, zero), _mm_cmplt_pd(my, lim)));
+              _mm_store_pd(inside + h, in);
+              // Only lanes inside are used, and there both truncations lie in 0..S - 1.
+              const __m128d safeX = _mm_and_pd(in, mx), safeY = _mm_and_pd(in, my);
+              const __m128i ix = _mm_cvttpd_epi32(safeX), iy = _mm_cvttpd_epi32(safeY);
+              alignas(16) int32_t px[4], py[4];
+              _mm_store_si128(reinterpret_cast<__m128i*>(px), ix);
+              _mm_store_si128(reinterpret_cast<__m128i*>(py), iy);
+              idx[h] = px[0] + py[0] * S;
+              idx[h + 1] = px[1] + py[1] * S;
+            }
+            uint32_t sample[4];
+            for (int l = 0; l < 4; ++l) sample[l] = inside[l] != 0.0 ? L[idx[l]] : 0;  // a lane mask of ones reads as NaN, never 0
+            __m128i* at = reinterpret_cast<__m128i*>(a + x);
+            const __m128i old = _mm_loadu_si128(at);
+            // Put together in registers: a vector load of four separate stores would wait for them.
+            const __m128i smp = _mm_setr_epi32(static_cast<int>(sample[0]), static_cast<int>(sample[1]),
+                                               static_cast<int>(sample[2]), static_cast<int>(sample[3]));
+            const __m128i v = mode == 0 ? _mm_adds_epu8(old, smp)
+                                        : _mm_or_si128(_mm_and_si128(old, alpha),
+                                                       _mm_andnot_si128(alpha, _mm_max_epu8(old, smp)));
+            _mm_storeu_si128(at, v);
+          }
+#endif
+          for (; x < S; ++x) {
+            const double mx = colX[x] - ry;
+            const double my = colY[x] + cy;
+            const uint32_t sample =
+                (mx > 0 && mx < limit && my > 0 && my < limit) ? At(L, S, mx, my) : 0;
+            a[x] = mode == 0 ? AddSaturated(a[x], sample) : MaxRgb(a[x], sample);
+          }
         }
       }
-    }
+    };
+    ForRowBands(S, rows);
   }
   std::memcpy(L, acc, static_cast<size_t>(count) * 4);
 }
@@ -581,6 +645,22 @@ inline uint32_t Saturate(int64_t b, int64_t g, int64_t r, int64_t sat) {
   return nb | (ng << 8) | (nr << 16);
 }
 
+// Saturate for one saturation as tables: the grey part of every byte sum and the coloured part of
+// every byte, each the same integer expression as above.
+struct SaturateTables {
+  int64_t grey[766];
+  int64_t part[256];
+  explicit SaturateTables(int64_t sat) {
+    for (int64_t s = 0; s < 766; ++s) grey[s] = s * (255 - sat) / 765;
+    for (int64_t v = 0; v < 256; ++v) part[v] = sat * v / 255;
+  }
+  uint32_t operator()(uint32_t b, uint32_t g, uint32_t r) const {
+    const int64_t gr = grey[b + g + r];
+    return (static_cast<uint32_t>(gr + part[b]) & 0xFF) | ((static_cast<uint32_t>(gr + part[g]) & 0xFF) << 8) |
+           ((static_cast<uint32_t>(gr + part[r]) & 0xFF) << 16);
+  }
+};
+
 }  // namespace
 
 void PShift(TextureOpContext& c) {
@@ -600,11 +680,29 @@ void PShift(TextureOpContext& c) {
     if (i >= 0 && i < count) return P[i];
     return BlockPixel(c.stack.layers, pFromBase + i);
   };
+  // Each byte's offset is one of 256, the same integer quotient for every pixel holding it.
+  int64_t offB[256], offG[256], offR[256];
+  for (int64_t v = 0; v < 256; ++v) offB[v] = v * sb / 64, offG[v] = v * sg / 64, offR[v] = v * sr / 64;
+  const SaturateTables saturate(c.p[3]);
+  // Where every offset lies in 0..count, every read falls inside P and the L after it: the reads
+  // need no checks. Pixels are still taken in order, since the reads past P see L as written.
+  const bool unchecked = contiguous && sb >= 0 && sg >= 0 && sr >= 0 &&
+                         std::max({offB[255], offG[255], offR[255]}) <= count;
+  if (unchecked) {
+    for (int64_t n = 0; n < count; ++n) {
+      const uint32_t px = P[n];
+      const uint32_t b = Blue(P[n + offB[Blue(px)]]);
+      const uint32_t g = Green(P[n + offG[Green(px)]]);
+      const uint32_t r = Red(P[n + offR[Red(px)]]);
+      PutRgb(L[n], saturate(b, g, r));
+    }
+    return;
+  }
   for (int64_t n = 0; n < count; ++n) {
     const uint32_t px = P[n];
-    const int64_t b = Blue(read(n + int64_t{Blue(px)} * sb / 64));
-    const int64_t g = Green(read(n + int64_t{Green(px)} * sg / 64));
-    const int64_t r = Red(read(n + int64_t{Red(px)} * sr / 64));
+    const int64_t b = Blue(read(n + offB[Blue(px)]));
+    const int64_t g = Green(read(n + offG[Green(px)]));
+    const int64_t r = Red(read(n + offR[Red(px)]));
     PutRgb(L[n], Saturate(b, g, r, c.p[3]));
   }
 }
@@ -617,6 +715,56 @@ void RadialPShift(TextureOpContext& c) {
   const int64_t zb = int64_t{c.p[0]} * S / 256, zg = int64_t{c.p[1]} * S / 256,
                 zr = int64_t{c.p[2]} * S / 256;
   auto clampIndex = [S](int64_t v) { return v >= S ? S - 1 : (v < 0 ? 0 : v); };
+  const int64_t tablePixels = 3 * 256 * S / 2;  // 16-bit entries, two to a pixel of scratch
+  // (In 32 bits: every divisor and remainder stays below 2^21 for zooms up to 2^12.)
+  const bool narrow = zb >= 0 && zg >= 0 && zr >= 0 && std::max({zb, zg, zr}) <= 4096;
+  if (narrow && S <= kMaxSize && PixelsAfterBase(c.stack.scratch) >= tablePixels) {
+    // With zooms from 0 up every divisor q = value * zoom + 65536 is at least 65536, and a column
+    // or row index is m + trunc((k - m) * 65536 / q) for k = x or y: per channel a table over
+    // (k, value). Along k the quotient of j * 65536 by q rises by 0 or 1 per step (65536 <= q),
+    // so it is counted up with its remainder, all 256 values side by side; below m it is the same
+    // quotient negated (division truncates toward zero). Row y's entries lie together, and so do
+    // column x's.
+    const SaturateTables saturate(c.p[3]);
+    uint16_t* tables = reinterpret_cast<uint16_t*>(BlockBase(c.stack.scratch));
+    const int64_t zooms[3] = {zb, zg, zr};
+    for (int ch = 0; ch < 3; ++ch) {
+      uint16_t* t = tables + ch * 256 * S;
+      int32_t q[256], n[256] = {}, rem[256] = {};
+      for (int64_t v = 0; v < 256; ++v) q[v] = static_cast<int32_t>(v * zooms[ch] + 65536);
+      const int32_t mid = static_cast<int32_t>(m), last = static_cast<int32_t>(S - 1);
+      for (int64_t j = 0; j <= m; ++j) {
+        uint16_t* up = t + (m + j) * 256;
+        uint16_t* down = t + (m - j) * 256;
+        const bool inside = m + j < S;
+        for (int v = 0; v < 256; ++v) {
+          if (inside) up[v] = static_cast<uint16_t>(std::min(mid + n[v], last));
+          down[v] = static_cast<uint16_t>(std::max(mid - n[v], 0));
+          rem[v] += 65536;
+          const int32_t step = rem[v] >= q[v];
+          rem[v] -= q[v] & -step;
+          n[v] += step;
+        }
+      }
+    }
+    const uint16_t* tb = tables;
+    const uint16_t* tg = tb + 256 * S;
+    const uint16_t* tr = tg + 256 * S;
+    for (int64_t y = 0; y < S; ++y) {
+      const uint32_t* src = P + y * S;
+      uint32_t* out = L + y * S;
+      const uint16_t *rb = tb + y * 256, *rg = tg + y * 256, *rr = tr + y * 256;
+      for (int64_t x = 0; x < S; ++x) {
+        const uint32_t px = src[x];
+        const uint32_t vb = Blue(px), vg = Green(px), vr = Red(px);
+        const uint32_t b = Blue(P[tb[x * 256 + vb] + int64_t{rb[vb]} * S]);
+        const uint32_t g = Green(P[tg[x * 256 + vg] + int64_t{rg[vg]} * S]);
+        const uint32_t r = Red(P[tr[x * 256 + vr] + int64_t{rr[vr]} * S]);
+        PutRgb(out[x], saturate(b, g, r));
+      }
+    }
+    return;
+  }
   // A zoom divisor of 0 (only reachable with negative zooms) is taken as 1.
   auto sample = [&](int64_t value, int64_t zoom, int64_t t, int64_t o, int shift) -> int64_t {
     int64_t q = value * zoom + 65536;

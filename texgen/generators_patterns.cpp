@@ -9,9 +9,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "platform/runtime_random.h"
+#include "texgen/filters.h"
 #include "texgen/generators.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace terra {
 
@@ -62,11 +69,81 @@ inline int64_t TruncClamp(double v, int64_t S) {
 
 // ---- Cells -------------------------------------------------------------------------------------
 
+using CellSpanFn = long long (*)(unsigned* row, long long x, long long xLast, double cx, double tt, double sharp);
+// The AVX2 span (generators_avx2.cpp); null where that file was built without AVX2.
+CellSpanFn CellSpanAvx2();
+
+namespace {
+
+bool CpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+#if defined(__SSE2__)
+// The SSE2 span: the AVX2 span's steps two pixels at a time (the shades below 2^15, so the 16-bit
+// minimum serves).
+long long CellSpanSse2(unsigned* row, long long x, long long xLast, double cx, double tt, double sharp) {
+  const __m128d step = _mm_set1_pd(2.0), centre = _mm_set1_pd(cx), t2 = _mm_set1_pd(tt), s = _mm_set1_pd(sharp);
+  __m128d col = _mm_set_pd(static_cast<double>(x + 1), static_cast<double>(x));
+  const __m128i low = _mm_set1_epi32(0xFF), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; x + 1 <= xLast; x += 2) {
+    const __m128d dx = _mm_sub_pd(col, centre);
+    const __m128d d = _mm_mul_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), t2)), s);
+    const __m128i q = _mm_and_si128(_mm_srli_epi32(_mm_cvttpd_epi32(d), 5), low);
+    __m128i* at = reinterpret_cast<__m128i*>(row + x);
+    const __m128i px = _mm_loadl_epi64(at);
+    const __m128i m = _mm_min_epi16(_mm_and_si128(px, low), q);
+    const __m128i grey = _mm_or_si128(m, _mm_or_si128(_mm_slli_epi32(m, 8), _mm_slli_epi32(m, 16)));
+    _mm_storel_epi64(at, _mm_or_si128(_mm_and_si128(px, alpha), grey));
+    col = _mm_add_pd(col, step);
+  }
+  return x;
+}
+#endif
+
+CellSpanFn CellSpanFor() {
+  static const CellSpanFn wide = CpuHasAvx2() ? CellSpanAvx2() : nullptr;
+  const int lanes = FilterLanes();
+  if (lanes >= 32 && wide) return wide;
+#if defined(__SSE2__)
+  if (lanes >= 16) return CellSpanSse2;
+#endif
+  return nullptr;
+}
+
+struct CellCentre {
+  double cx, cy;
+  int64_t yFirst, yEnd;  // the rows its disc reaches
+};
+
+// Each cell's disc on one row: columns xFirst..xLast (none when xFirst > xLast) and the row
+// distance t, computed as the definition computes them.
+struct CellSpan {
+  double t;
+  int32_t xFirst, xLast;
+};
+
+// The shade of a distance: only the low bits of the shifted distance count, so far pixels wrap to
+// dark shades.
+inline int64_t CellShade(double d2, int64_t sharp) {
+  const int64_t v = static_cast<int64_t>(std::sqrt(d2) * static_cast<double>(sharp));
+  return ((v % 65536) >> 5) % 256;
+}
+
+constexpr int kCellTile = 8;
+
+}  // namespace
+
 void Cells(TextureOpContext& c) {
   const int64_t S = c.size;
   uint32_t* L = c.target;
   const int64_t sharp = int64_t{c.p[2]} * 256 / S;
-  const int64_t cells = c.p[3] / 8;
+  const int64_t cells = std::max<int64_t>(0, c.p[3] / 8);
   const double spread = static_cast<double>(int64_t{c.p[1]} * S / 256);
   const int64_t seedStep = int64_t{c.p[0]} + 1222;
   auto coordinate = [&](int64_t k) {
@@ -78,33 +155,103 @@ void Cells(TextureOpContext& c) {
   // 255 * 32 = 8160: at distance R the shade reaches 255.
   const int64_t R = sharp > 10 ? 8160 / sharp : S;
   const double Rd = static_cast<double>(R);
+  std::vector<CellCentre> centres(static_cast<size_t>(cells));
+  for (int64_t i = 0; i < cells; ++i) {
+    double cy = static_cast<double>(S / 2) - coordinate(i);
+    double cx = static_cast<double>(S / 2) - coordinate(i + 4);
+    // The wrap steps by S - 1, not S, as the pattern was defined.
+    if (cy > S - 1) cy -= S - 1;
+    if (cy < 0) cy += S - 1;
+    if (cx > S - 1) cx -= S - 1;
+    if (cx < 0) cx += S - 1;
+    centres[i] = {cx, cy, TruncClamp(cy - Rd, S), TruncClamp(cy + Rd, S)};
+  }
+  auto span = [&](const CellCentre& e, int64_t y) {
+    CellSpan out{static_cast<double>(y) - e.cy + 1, 1, 0};  // the row distance carries +1
+    if (y < e.yFirst || y >= e.yEnd) return out;
+    // |t| <= R for every row of the disc; the guard only keeps sqrt away from rounding dust.
+    const int64_t w = static_cast<int64_t>(std::sqrt(std::max(0.0, Rd * Rd - out.t * out.t)));
+    out.xFirst = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(e.cx - w) + 1, 0, S));
+    out.xLast = static_cast<int32_t>(std::min(TruncClamp(e.cx + w, S), S - 1));
+    return out;
+  };
+
   // Each pixel ends as the least shade any cell gives it, whatever the order of the cells, so
   // bands of rows can take every cell in turn on their own rows.
+  if (sharp <= 10) {
+    // Discs as wide as the layer: shades wrap within a disc, so every cell is visited. The lane
+    // spans take the sharpness from 0 on, where the shifted distance is never negative.
+    const CellSpanFn lanes = sharp >= 0 ? CellSpanFor() : nullptr;
+    ForRowBands(c.size, [&](int bandFirst, int bandEnd) {
+      for (const CellCentre& e : centres) {
+        for (int64_t y = std::max<int64_t>(e.yFirst, bandFirst); y < std::min<int64_t>(e.yEnd, bandEnd); ++y) {
+          const CellSpan sp = span(e, y);
+          uint32_t* row = L + y * S;
+          int64_t x = sp.xFirst;
+          if (lanes) x = lanes(row, x, sp.xLast, e.cx, sp.t * sp.t, static_cast<double>(sharp));
+          for (; x <= sp.xLast; ++x) {
+            const double dx = static_cast<double>(x) - e.cx;
+            const int64_t shade = std::min<int64_t>(Blue(row[x]), CellShade(dx * dx + sp.t * sp.t, sharp));
+            PutGrey(row[x], static_cast<uint32_t>(shade) & 0xFF);
+          }
+        }
+      }
+    });
+    return;
+  }
+
+  // Within a disc of radius R = 8160 / sharp the shifted distance stays below 8192, so the shade
+  // is v >> 5, which never falls as the distance grows: a pixel's shade is that of its nearest
+  // covering cell, and the squared distance (computed as the shade computes it, and rounded the
+  // same way) decides which. Per tile of pixels a cell that covers the whole tile bounds the
+  // nearest distance from above; a cell whose nearest point of the tile is farther than that
+  // bound cannot be the nearest anywhere in it and is skipped. The bounds are widened by far more
+  // than any rounding of the squared distances, so a cell that could tie is always kept.
+  const int64_t n = cells;
   ForRowBands(c.size, [&](int bandFirst, int bandEnd) {
-    for (int64_t i = 0; i < cells; ++i) {
-      double cy = static_cast<double>(S / 2) - coordinate(i);
-      double cx = static_cast<double>(S / 2) - coordinate(i + 4);
-      // The wrap steps by S - 1, not S, as the pattern was defined.
-      if (cy > S - 1) cy -= S - 1;
-      if (cy < 0) cy += S - 1;
-      if (cx > S - 1) cx -= S - 1;
-      if (cx < 0) cx += S - 1;
-      const int64_t yEnd = std::min<int64_t>(TruncClamp(cy + Rd, S), bandEnd);
-      for (int64_t y = std::max<int64_t>(TruncClamp(cy - Rd, S), bandFirst); y < yEnd; ++y) {
-        const double t = static_cast<double>(y) - cy + 1;  // the row distance carries +1
-        // |t| <= R for every row of the loop; the guard only keeps sqrt away from rounding dust.
-        const int64_t w = static_cast<int64_t>(std::sqrt(std::max(0.0, Rd * Rd - t * t)));
-        const int64_t xFirst = std::clamp<int64_t>(static_cast<int64_t>(cx - w) + 1, 0, S);
-        const int64_t xLast = std::min(TruncClamp(cx + w, S), S - 1);
-        uint32_t* row = L + y * S;
-        for (int64_t x = xFirst; x <= xLast; ++x) {
-          const double dx = static_cast<double>(x) - cx;
-          const int64_t v =
-              static_cast<int64_t>(std::sqrt(dx * dx + t * t) * static_cast<double>(sharp));
-          // Only the low bits of the shifted distance count, so far pixels wrap to dark shades.
-          const int64_t q = ((v % 65536) >> 5) % 256;
-          const int64_t shade = std::min<int64_t>(Blue(row[x]), q);
-          PutGrey(row[x], static_cast<uint32_t>(shade) & 0xFF);
+    std::vector<CellSpan> spans(static_cast<size_t>(n * kCellTile));
+    std::vector<int32_t> candidates(static_cast<size_t>(n));
+    std::vector<double> lower(static_cast<size_t>(n));
+    for (int64_t y0 = bandFirst; y0 < bandEnd; y0 += kCellTile) {
+      const int64_t y1 = std::min<int64_t>(y0 + kCellTile, bandEnd);  // rows y0 .. y1 - 1
+      for (int64_t i = 0; i < n; ++i)
+        for (int64_t y = y0; y < y1; ++y) spans[i * kCellTile + (y - y0)] = span(centres[i], y);
+      for (int64_t x0 = 0; x0 < S; x0 += kCellTile) {
+        const int64_t x1 = std::min<int64_t>(x0 + kCellTile, S);  // columns x0 .. x1 - 1
+        // The farthest any pixel of the tile can be from its nearest cell.
+        double bound = std::numeric_limits<double>::infinity();
+        for (int64_t i = 0; i < n; ++i) {
+          const CellCentre& e = centres[i];
+          const double ax = static_cast<double>(x0) - e.cx, bx = static_cast<double>(x1 - 1) - e.cx;
+          const double at = spans[i * kCellTile].t, bt = spans[i * kCellTile + (y1 - 1 - y0)].t;
+          const double nx = ax > 0 ? ax : (bx < 0 ? -bx : 0), nt = at > 0 ? at : (bt < 0 ? -bt : 0);
+          const double fx = std::max(std::fabs(ax), std::fabs(bx)), ft = std::max(std::fabs(at), std::fabs(bt));
+          lower[i] = nx * nx + nt * nt;
+          bool covers = true;
+          for (int64_t y = y0; y < y1 && covers; ++y) {
+            const CellSpan& sp = spans[i * kCellTile + (y - y0)];
+            covers = sp.xFirst <= x0 && sp.xLast >= x1 - 1;
+          }
+          if (covers) bound = std::min(bound, fx * fx + ft * ft);
+        }
+        const double keep = bound * (1 + 1e-9) + 1e-9;
+        int count = 0;
+        for (int64_t i = 0; i < n; ++i)
+          if (lower[i] <= keep) candidates[count++] = static_cast<int32_t>(i);
+        for (int64_t y = y0; y < y1; ++y) {
+          uint32_t* row = L + y * S;
+          for (int64_t x = x0; x < x1; ++x) {
+            double best = std::numeric_limits<double>::infinity();
+            for (int k = 0; k < count; ++k) {
+              const int32_t i = candidates[k];
+              const CellSpan& sp = spans[i * kCellTile + (y - y0)];
+              if (x < sp.xFirst || x > sp.xLast) continue;
+              const double dx = static_cast<double>(x) - centres[i].cx;
+              best = std::min(best, dx * dx + sp.t * sp.t);
+            }
+            if (best != std::numeric_limits<double>::infinity())
+              PutGrey(row[x], static_cast<uint32_t>(std::min<int64_t>(255, CellShade(best, sharp))) & 0xFF);
+          }
         }
       }
     }
@@ -242,6 +389,107 @@ void JuliaLanes(const float* startR, float startI, float cr, float ci, uint32_t*
 
 }  // namespace
 
+using MandelbrotRowFn = void (*)(const float* columnX, float ci, int count, unsigned* counts);
+using JuliaRowFn = void (*)(const float* startR, float startI, float cr, float ci, int count, unsigned* f);
+// The AVX2 rows (generators_avx2.cpp); null where that file was built without AVX2.
+MandelbrotRowFn MandelbrotRowAvx2();
+JuliaRowFn JuliaRowAvx2();
+
+namespace {
+
+#if defined(__SSE2__)
+inline __m128d Round32(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+
+// The SSE2 rows: the AVX2 rows' steps two doubles to a register, four pixels at a time.
+void MandelbrotRowSse2(const float* columnX, float ciF, int count, unsigned* counts) {
+  const __m128d ci = _mm_set1_pd(static_cast<double>(ciF));
+  const __m128d sixteen = _mm_set1_pd(16.0), two = _mm_set1_pd(2.0), one = _mm_set1_pd(1.0);
+  for (int x = 0; x + 4 <= count; x += 4) {
+    const __m128d crA = _mm_set_pd(columnX[x + 1], columnX[x]);
+    const __m128d crB = _mm_set_pd(columnX[x + 3], columnX[x + 2]);
+    __m128d zrA = crA, zrB = crB, ziA = ci, ziB = ci;
+    __m128d liveA = _mm_castsi128_pd(_mm_set1_epi32(-1)), liveB = liveA;
+    __m128d stepsA = _mm_setzero_pd(), stepsB = stepsA;
+    for (int i = 0; i < 256; ++i) {
+      const __m128d rrA = _mm_mul_pd(zrA, zrA), rrB = _mm_mul_pd(zrB, zrB);
+      const __m128d iiA = _mm_mul_pd(ziA, ziA), iiB = _mm_mul_pd(ziB, ziB);
+      liveA = _mm_andnot_pd(_mm_cmpgt_pd(_mm_add_pd(rrA, iiA), sixteen), liveA);
+      liveB = _mm_andnot_pd(_mm_cmpgt_pd(_mm_add_pd(rrB, iiB), sixteen), liveB);
+      stepsA = _mm_add_pd(stepsA, _mm_and_pd(liveA, one));
+      stepsB = _mm_add_pd(stepsB, _mm_and_pd(liveB, one));
+      if (_mm_movemask_pd(_mm_or_pd(liveA, liveB)) == 0) break;
+      const __m128d nA = Round32(_mm_add_pd(_mm_sub_pd(rrA, iiA), crA));
+      const __m128d nB = Round32(_mm_add_pd(_mm_sub_pd(rrB, iiB), crB));
+      ziA = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(two, zrA), ziA), ci);
+      ziB = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(two, zrB), ziB), ci);
+      zrA = nA;
+      zrB = nB;
+    }
+    double s[4];
+    _mm_storeu_pd(s, stepsA);
+    _mm_storeu_pd(s + 2, stepsB);
+    for (int l = 0; l < 4; ++l) counts[x + l] = static_cast<unsigned>(std::min(static_cast<int>(s[l]), 255));
+  }
+}
+
+void JuliaRowSse2(const float* startR, float startI, float crF, float ciF, int count, unsigned* fOut) {
+  const __m128d cr = _mm_set1_pd(static_cast<double>(crF)), ci = _mm_set1_pd(static_cast<double>(ciF));
+  const __m128d four = _mm_set1_pd(4.0), zero = _mm_setzero_pd(), two = _mm_set1_pd(2.0), one = _mm_set1_pd(1.0);
+  for (int x = 0; x + 4 <= count; x += 4) {
+    __m128d zrA = _mm_set_pd(startR[x + 1], startR[x]), zrB = _mm_set_pd(startR[x + 3], startR[x + 2]);
+    __m128d ziA = _mm_set1_pd(static_cast<double>(startI)), ziB = ziA;
+    __m128d eA = one, eB = one, fA = _mm_set1_pd(120.0), fB = fA;
+    __m128d liveA = _mm_castsi128_pd(_mm_set1_epi32(-1)), liveB = liveA;
+    for (int n = 0; n < 120; ++n) {
+      liveA = _mm_and_pd(liveA, _mm_and_pd(_mm_cmplt_pd(eA, four), _mm_cmpgt_pd(fA, zero)));
+      liveB = _mm_and_pd(liveB, _mm_and_pd(_mm_cmplt_pd(eB, four), _mm_cmpgt_pd(fB, zero)));
+      if (_mm_movemask_pd(_mm_or_pd(liveA, liveB)) == 0) break;
+      const __m128d rrA = _mm_mul_pd(zrA, zrA), rrB = _mm_mul_pd(zrB, zrB);
+      const __m128d iiA = _mm_mul_pd(ziA, ziA), iiB = _mm_mul_pd(ziB, ziB);
+      eA = _mm_add_pd(rrA, iiA);
+      eB = _mm_add_pd(rrB, iiB);
+      const __m128d nA = Round32(_mm_add_pd(_mm_sub_pd(rrA, iiA), cr));
+      const __m128d nB = Round32(_mm_add_pd(_mm_sub_pd(rrB, iiB), cr));
+      ziA = Round32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(two, zrA), ziA), ci));
+      ziB = Round32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(two, zrB), ziB), ci));
+      zrA = nA;
+      zrB = nB;
+      fA = _mm_sub_pd(fA, _mm_and_pd(liveA, one));
+      fB = _mm_sub_pd(fB, _mm_and_pd(liveB, one));
+    }
+    double s[4];
+    _mm_storeu_pd(s, fA);
+    _mm_storeu_pd(s + 2, fB);
+    for (int l = 0; l < 4; ++l) fOut[x + l] = static_cast<unsigned>(s[l]);
+  }
+}
+#endif
+
+// The widest row form the processor and the lane limit (SetFilterLaneLimit) allow; null: the
+// four-lane scalar loops. Rows whose length is not a multiple of the form's width are left to
+// those too.
+MandelbrotRowFn MandelbrotRowFor(int S) {
+  static const MandelbrotRowFn wide = CpuHasAvx2() ? MandelbrotRowAvx2() : nullptr;
+  const int lanes = FilterLanes();
+  if (lanes >= 32 && wide && S % 16 == 0) return wide;
+#if defined(__SSE2__)
+  if (lanes >= 16) return MandelbrotRowSse2;
+#endif
+  return nullptr;
+}
+
+JuliaRowFn JuliaRowFor(int S) {
+  static const JuliaRowFn wide = CpuHasAvx2() ? JuliaRowAvx2() : nullptr;
+  const int lanes = FilterLanes();
+  if (lanes >= 32 && wide && S % 16 == 0) return wide;
+#if defined(__SSE2__)
+  if (lanes >= 16) return JuliaRowSse2;
+#endif
+  return nullptr;
+}
+
+}  // namespace
+
 void Mandelbrot(TextureOpContext& c) {
   const int S = c.size;
   ScratchArena arena(c.stack.scratch);
@@ -263,14 +511,18 @@ void Mandelbrot(TextureOpContext& c) {
     accX += dx;
   }
   uint32_t* L = c.target;
+  const MandelbrotRowFn vectorRow = MandelbrotRowFor(S);
   ForRowBands(S, [&](int first, int end) {
+    std::vector<uint32_t> counts(static_cast<size_t>(S));
     for (int y = first; y < end; ++y) {
       uint32_t* out = L + int64_t{y} * S;
-      uint32_t counts[kLanes];
-      for (int x = 0; x < S; x += kLanes) {  // S is a multiple of the lane count
-        MandelbrotLanes(columnX + x, rowY[y], counts);
-        for (int l = 0; l < kLanes; ++l) PutGrey(out[x + l], counts[l]);
+      if (vectorRow) {
+        vectorRow(columnX, rowY[y], S, counts.data());
+      } else {
+        for (int x = 0; x < S; x += kLanes)  // S is a multiple of the lane count
+          MandelbrotLanes(columnX + x, rowY[y], counts.data() + x);
       }
+      for (int x = 0; x < S; ++x) PutGrey(out[x], counts[x]);
     }
   });
 }
@@ -285,14 +537,22 @@ void Julia(TextureOpContext& c) {
   // Over the unit square: pixel (x, y) starts at (x / S, y / S).
   for (int i = 0; i < S; ++i) start[i] = static_cast<float>(static_cast<double>(i) / S);
   uint32_t* L = c.target;
+  const JuliaRowFn vectorRow = JuliaRowFor(S);
+  const double perStep = 1.0f / 120;  // single precision 1/120
   ForRowBands(S, [&](int first, int end) {
+    std::vector<uint32_t> shades(static_cast<size_t>(S));
     for (int y = first; y < end; ++y) {
       uint32_t* out = L + int64_t{y} * S;
-      uint32_t shades[kLanes];
-      for (int x = 0; x < S; x += kLanes) {
-        JuliaLanes(start + x, start[y], cr, ci, shades);
-        for (int l = 0; l < kLanes; ++l) PutGrey(out[x + l], shades[l]);
+      if (vectorRow) {
+        vectorRow(start, start[y], cr, ci, S, shades.data());
+        for (int x = 0; x < S; ++x) {
+          const int64_t shade = 255 - static_cast<int64_t>(static_cast<int>(shades[x]) * perStep * 255);
+          shades[x] = static_cast<uint32_t>(std::clamp<int64_t>(shade, 0, 255));
+        }
+      } else {
+        for (int x = 0; x < S; x += kLanes) JuliaLanes(start + x, start[y], cr, ci, shades.data() + x);
       }
+      for (int x = 0; x < S; ++x) PutGrey(out[x], shades[x]);
     }
   });
 }
@@ -356,15 +616,20 @@ void Clouds(TextureOpContext& c) {
   ClearRgb(L, S);
   srand_rt(c.p[1] == 1 ? 255 : static_cast<uint32_t>(c.p[1]));  // seed 1 would repeat seed 255
 
-  // The noise table is filled in order first, so the rows below can run on any thread.
+  // The noise table takes one draw per byte, in order; only the part the octaves read is filled,
+  // and the generator is moved on past the rest, so it ends where filling all of it would leave
+  // it. The table is filled before the rows below, which can then run on any thread.
   ScratchArena arena(c.stack.scratch);
   const int64_t tableBytes = (int64_t{S} + 256) * (int64_t{S} + 256);
   uint8_t* noise = arena.Take<uint8_t>(tableBytes);
   if (!noise) return;
-  for (int64_t i = 0; i < tableBytes; ++i) noise[i] = static_cast<uint8_t>((rand_rt() + 47) % 256);
+  auto fill = [&](int64_t count) {
+    for (int64_t i = 0; i < count; ++i) noise[i] = static_cast<uint8_t>((rand_rt() + 47) % 256);
+    ProcessRandom().Skip(static_cast<uint64_t>(tableBytes - count));
+  };
 
   const double E = c.p[2];
-  if (E <= 1) return;
+  if (E <= 1) return fill(0);
   const int h = S / 2;
   const int64_t scale = 2 * int64_t{c.p[0]} + 16;
 
@@ -377,11 +642,12 @@ void Clouds(TextureOpContext& c) {
     if (!(2 * k < E)) break;
   }
 
-  // Per octave and column: the integer and fractional parts of U. V has the same form in y, so
-  // row y reads the same tables at index y.
+  // Per octave and column: the integer and fractional parts of U (and 1 minus the fraction). V has
+  // the same form in y, so row y reads the same tables at index y.
   int32_t* iu = arena.Take<int32_t>(int64_t{octaves} * S);
-  float* fu = arena.Take<float>(int64_t{octaves} * S);
-  if (!iu || !fu) return;
+  double* fu = arena.Take<double>(int64_t{octaves} * S);
+  double* gu = arena.Take<double>(int64_t{octaves} * S);
+  if (!iu || !fu || !gu) return fill(0);
   for (int o = 0; o < octaves; ++o) {
     const double H = std::max(1.0, static_cast<double>(ks[o] * scale) / E);
     for (int i = 0; i < S; ++i) {
@@ -389,6 +655,7 @@ void Clouds(TextureOpContext& c) {
       const int32_t whole = static_cast<int32_t>(U);
       iu[o * S + i] = whole;
       fu[o * S + i] = U - static_cast<float>(whole);
+      gu[o * S + i] = 1 - fu[o * S + i];
     }
   }
   // U lies in k .. S - 1 + k, so with the slider ranges (detail <= 255, so k <= 128) every read,
@@ -396,24 +663,44 @@ void Clouds(TextureOpContext& c) {
   // refused here rather than read past it.
   int64_t largest = 0;
   for (int64_t i = 0; i < int64_t{octaves} * S; ++i) largest = std::max<int64_t>(largest, iu[i]);
-  if ((largest + 1) * S + largest + 1 >= tableBytes) return;
+  const int64_t lastRead = (largest + 1) * S + largest + 1;
+  if (lastRead >= tableBytes) return fill(0);
+  fill(lastRead + 1);
 
   ForRowBands(S, [&](int first, int end) {
+    // A row's two noise rows per octave depend only on iu[y], which many neighbouring rows share:
+    // their interpolation along x, A and B, is kept per octave until iu[y] moves on.
+    std::vector<int32_t> rowsA(static_cast<size_t>(octaves) * S), rowsB(static_cast<size_t>(octaves) * S);
+    std::vector<int32_t> cached(static_cast<size_t>(octaves), -1);
+    std::vector<double> sums(static_cast<size_t>(S));
     for (int y = first; y < end; ++y) {
-      uint32_t* out = L + int64_t{y} * S;
-      for (int x = 0; x < S; ++x) {
-        double sum = 0;
-        for (int o = 0; o < octaves; ++o) {
-          const uint8_t* n0 = noise + int64_t{iu[o * S + y]} * S + iu[o * S + x];
+      std::fill(sums.begin(), sums.end(), 0.0);
+      for (int o = 0; o < octaves; ++o) {
+        int32_t* A = rowsA.data() + int64_t{o} * S;
+        int32_t* B = rowsB.data() + int64_t{o} * S;
+        const int32_t* cols = iu + int64_t{o} * S;
+        const double* f = fu + int64_t{o} * S;
+        const double* g = gu + int64_t{o} * S;
+        if (cached[o] != iu[o * S + y]) {
+          cached[o] = iu[o * S + y];
+          const uint8_t* n0 = noise + int64_t{cached[o]} * S;
           const uint8_t* n1 = n0 + S;
-          const double gu = fu[o * S + x], gv = fu[o * S + y];
-          const int64_t A = static_cast<int64_t>(n0[0] * (1 - gu) + n0[1] * gu) % 256;
-          const int64_t B = static_cast<int64_t>(n1[0] * (1 - gu) + n1[1] * gu) % 256;
-          const int64_t Q = static_cast<int64_t>(A * (1 - gv) + B * gv);
-          sum = sum + static_cast<double>(Q * (ks[o] + 2)) / E;
+          for (int x = 0; x < S; ++x) {
+            const int64_t at = cols[x];
+            A[x] = static_cast<int32_t>(static_cast<int64_t>(n0[at] * g[x] + n0[at + 1] * f[x]) % 256);
+            B[x] = static_cast<int32_t>(static_cast<int64_t>(n1[at] * g[x] + n1[at + 1] * f[x]) % 256);
+          }
         }
-        PutGrey(out[x], static_cast<uint32_t>(std::min<int64_t>(static_cast<int64_t>(sum), 255)));
+        const double gv = f[y], hv = g[y];
+        const int64_t weight = ks[o] + 2;
+        for (int x = 0; x < S; ++x) {
+          const int64_t Q = static_cast<int64_t>(A[x] * hv + B[x] * gv);
+          sums[x] = sums[x] + static_cast<double>(Q * weight) / E;
+        }
       }
+      uint32_t* out = L + int64_t{y} * S;
+      for (int x = 0; x < S; ++x)
+        PutGrey(out[x], static_cast<uint32_t>(std::min<int64_t>(static_cast<int64_t>(sums[x]), 255)));
     }
   });
 }

@@ -1,8 +1,11 @@
 #include "texgen/texture_program.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/runtime_random.h"
 
 namespace terra {
 
@@ -92,13 +95,14 @@ void ShowCommandParameters(TextureWorkspace& ws, int op) {
 
 // ---- running -------------------------------------------------------------------------------------
 
-CommandResult RunCommand(TextureWorkspace& ws, int op, const int32_t raw[7]) {
-  if (op < 0 || op >= kTextureOperationCount || IsHeading(op)) return CommandResult::Nothing;
-  const TextureOperation& e = OperationEntry(op);
-  const int S = ws.currentSize;
-  const int step = ws.currentStep;
+namespace {
 
-  int32_t p[7] = {};
+// The parameters command `step` runs with, clamped as the panel's sliders and the layer rules
+// allow, shown on the panel rows. False for headings and numbers outside the table.
+bool ClampParameters(TextureWorkspace& ws, int op, const int32_t raw[7], int step, int32_t p[7]) {
+  if (op < 0 || op >= kTextureOperationCount || IsHeading(op)) return false;
+  const TextureOperation& e = OperationEntry(op);
+  for (int k = 0; k < 7; ++k) p[k] = 0;
   for (int k = 0; k < e.parameterCount; ++k) p[k] = std::clamp(raw[k], e.minimum[k], e.maximum[k]);
   // Parameters naming earlier layers can only name results of earlier commands.
   const int32_t lastEarlier = step - 1;
@@ -115,6 +119,15 @@ CommandResult RunCommand(TextureWorkspace& ws, int op, const int32_t raw[7]) {
       panel->rows[k].visible = true;
     }
   }
+  return true;
+}
+
+CommandResult RunClampedCommand(TextureWorkspace& ws, int op, const int32_t raw[7]) {
+  const int S = ws.currentSize;
+  const int step = ws.currentStep;
+  int32_t p[7];
+  if (!ClampParameters(ws, op, raw, step, p)) return CommandResult::Nothing;
+  const TextureOperation& e = OperationEntry(op);
 
   // A command runs only where its layer and the copy after it lie inside the layer stack.
   if (SizeIndex(S) < 0 || step < 1 || step + 1 > MaxLayer(ws.stack, S))
@@ -133,6 +146,14 @@ CommandResult RunCommand(TextureWorkspace& ws, int op, const int32_t raw[7]) {
                                         slot.name);
   fn(c);
   return CommandResult::Ran;
+}
+
+}  // namespace
+
+CommandResult RunCommand(TextureWorkspace& ws, int op, const int32_t raw[7]) {
+  // A command run on its own changes a layer behind the last program run's back.
+  ws.runRecord.valid = false;
+  return RunClampedCommand(ws, op, raw);
 }
 
 TextureOpContext OperationContext(TextureWorkspace& ws, int size, int step, uint32_t* target,
@@ -157,30 +178,55 @@ TextureOpContext OperationContext(TextureWorkspace& ws, int size, int step, uint
                           ws.hooks.renderScene};
 }
 
-void RunProgram(TextureWorkspace& ws, bool listing) {
+namespace {
+
+// Commands whose result depends on more than their layers and parameters: the animation commands
+// rewrite other commands of the program (earlier ones too), RenderScene draws the scene as it is
+// now, LoadTGA reads a file that may have changed. A program holding any is always run whole.
+bool DependsOnMoreThanLayers(int32_t op) {
+  return (op >= kOpSetTxBase && op <= kOpCycleAnimP) || op == kOpRenderScene || op == kOpLoadTGA;
+}
+
+// The operations that draw from the process random generator (each seeds it first).
+bool DrawsRandom(int32_t op) { return op == kOpList || op == kOpClouds; }
+
+void ListLine(TexturePanel* panel, int i, int n) {
+  if (!panel || panel->listingCount >= kMaxTextureCommands) return;
+  const char* keyword = (n >= 0 && n < kTextureOperationCount) ? OperationEntry(n).name : "?";
+  std::snprintf(panel->listing[panel->listingCount++], sizeof panel->listing[0], "%d%s", i, keyword);
+}
+
+// Commands first .. E - 1 of the current slot, each followed by the copy of its layer into the
+// next; `report` and `lastRun` hold what the commands before `first` left.
+void RunSteps(TextureWorkspace& ws, int first, bool listing, ProgramRunReport report, int lastRun,
+              std::chrono::steady_clock::time_point started) {
   TextureSlot& slot = ws.slots[ws.currentSlot];
   const int E = std::clamp(ws.currentStep, 1, kMaxTextureCommands + 1);
   const int S = ws.currentSize;
-  ProgramRunReport report;
-  ws.currentStep = 1;
-  // The listing goes to the panel; without one a listing run only previews.
   TexturePanel* const panel = listing ? ws.panel : nullptr;
-  if (panel) panel->listingCount = 0;
-
   const int64_t layerBytes = static_cast<int64_t>(S) * S * 4;
-  if (uint32_t* l0 = LayerPixels(ws.stack, S, 0)) std::memset(l0, 0, layerBytes);
-  if (uint32_t* l1 = LayerPixels(ws.stack, S, 1)) std::memset(l1, 0, layerBytes);
 
-  int lastRun = -1;
-  for (int i = 1; i < E; ++i) {
+  TextureRunRecord& rec = ws.runRecord;
+  rec.valid = false;  // until this run is complete
+  bool drawn = first > 1 && rec.randomDrawnBefore[first];
+  for (int i = first; i < E; ++i) {
     const int n = slot.program[i].operation;
+    rec.commands[i] = slot.program[i];
+    rec.reportBefore[i] = report;
+    rec.lastRunBefore[i] = lastRun;
+    rec.randomBefore[i] = ProcessRandom().state;
+    rec.randomDrawnBefore[i] = drawn;
+    ws.currentStep = i;
     ShowCommandParameters(ws, n);
     if (panel) panel->operationSelection = n;
     int32_t raw[7];
     for (int k = 0; k < 7; ++k) raw[k] = slot.program[i].p[k];
-    const CommandResult r = RunCommand(ws, n, raw);
+    const CommandResult r = RunClampedCommand(ws, n, raw);
     switch (r) {
-      case CommandResult::Ran: ++report.ran; break;
+      case CommandResult::Ran:
+        ++report.ran;
+        drawn = drawn || DrawsRandom(n);
+        break;
       case CommandResult::Nothing: ++report.nothing; break;
       case CommandResult::Unavailable:
         ++report.unavailable;
@@ -199,15 +245,25 @@ void RunProgram(TextureWorkspace& ws, bool listing) {
     ws.uploadLayer = i;
     if (listing && ws.hooks.previewAndUpload) ws.hooks.previewAndUpload(ws.hooks.user, ws);
     std::memcpy(next, layer, layerBytes);
-    if (panel && panel->listingCount < kMaxTextureCommands) {
-      const char* keyword = (n >= 0 && n < kTextureOperationCount) ? OperationEntry(n).name : "?";
-      std::snprintf(panel->listing[panel->listingCount++], sizeof panel->listing[0], "%d%s", i,
-                    keyword);
-    }
+    ListLine(panel, i, n);
     ws.currentStep = i + 1;
   }
+  rec.reportBefore[E] = report;
+  rec.lastRunBefore[E] = lastRun;
+  rec.randomBefore[E] = ProcessRandom().state;
+  rec.randomDrawnBefore[E] = drawn;
+  rec.valid = true;
+  rec.slot = ws.currentSlot;
+  rec.size = S;
+  rec.end = E;
+  rec.layerBlock = ws.stack.layers.data;
+  rec.font = ws.fontBitmap;
+
   ws.currentStep = E;
   if (lastRun >= 0) ws.uploadLayer = lastRun;
+  report.milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  report.firstRun = first;
   ws.lastRun = report;
   if (listing) {
     if (panel) panel->operationSelection = 0;
@@ -215,10 +271,88 @@ void RunProgram(TextureWorkspace& ws, bool listing) {
   }
 }
 
+// True when the last run's layers 1 .. first - 1 are what a full run of the current program
+// would make now.
+bool CanRunFrom(const TextureWorkspace& ws, int first) {
+  const TextureRunRecord& rec = ws.runRecord;
+  const TextureSlot& slot = ws.slots[ws.currentSlot];
+  const int E = std::clamp(ws.currentStep, 1, kMaxTextureCommands + 1);
+  if (!rec.valid || rec.slot != ws.currentSlot || rec.size != ws.currentSize ||
+      rec.layerBlock != ws.stack.layers.data || rec.font != ws.fontBitmap)
+    return false;
+  if (first < 2 || first > rec.end || first > E) return false;
+  for (int i = 1; i < E; ++i)
+    if (DependsOnMoreThanLayers(slot.program[i].operation)) return false;
+  for (int i = 1; i < first; ++i)
+    if (!(slot.program[i] == rec.commands[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+void RunProgram(TextureWorkspace& ws, bool listing) {
+  const auto started = std::chrono::steady_clock::now();
+  const int S = ws.currentSize;
+  TexturePanel* const panel = listing ? ws.panel : nullptr;
+  if (panel) panel->listingCount = 0;
+  const int64_t layerBytes = static_cast<int64_t>(S) * S * 4;
+  if (uint32_t* l0 = LayerPixels(ws.stack, S, 0)) std::memset(l0, 0, layerBytes);
+  if (uint32_t* l1 = LayerPixels(ws.stack, S, 1)) std::memset(l1, 0, layerBytes);
+  RunSteps(ws, 1, listing, ProgramRunReport{}, -1, started);
+}
+
+int FirstChangedCommand(const TextureWorkspace& ws) {
+  const TextureRunRecord& rec = ws.runRecord;
+  if (!rec.valid || rec.slot != ws.currentSlot || rec.size != ws.currentSize) return 1;
+  const TextureSlot& slot = ws.slots[ws.currentSlot];
+  const int E = std::clamp(ws.currentStep, 1, kMaxTextureCommands + 1);
+  const int common = std::min(E, rec.end);
+  for (int i = 1; i < common; ++i)
+    if (!(slot.program[i] == rec.commands[i])) return i;
+  return common;
+}
+
+void RunProgramFrom(TextureWorkspace& ws, int first, bool listing) {
+  if (!CanRunFrom(ws, first)) return RunProgram(ws, listing);
+  const auto started = std::chrono::steady_clock::now();
+  const int end = ws.currentStep;
+  const TextureRunRecord& rec = ws.runRecord;
+  TextureSlot& slot = ws.slots[ws.currentSlot];
+  const int S = ws.currentSize;
+  TexturePanel* const panel = listing ? ws.panel : nullptr;
+  if (panel) panel->listingCount = 0;
+  // What the commands before `first` showed on the panel, in their order: the rows each one
+  // leaves are part of what a full run leaves.
+  for (int i = 1; i < first; ++i) {
+    const int n = slot.program[i].operation;
+    ws.currentStep = i;
+    ShowCommandParameters(ws, n);
+    if (panel) panel->operationSelection = n;
+    int32_t p[7];
+    ClampParameters(ws, n, slot.program[i].p, i, p);
+    if (LayerPixels(ws.stack, S, i) && LayerPixels(ws.stack, S, i + 1)) ListLine(panel, i, n);
+  }
+  ws.currentStep = end;
+  // The random state a full run would have reached here: the recorded one when an earlier command
+  // drew from the generator, else whatever it holds now, as at the start of a full run.
+  if (rec.randomDrawnBefore[first]) ProcessRandom().state = rec.randomBefore[first];
+  // Layer `first` starts as the copy of the layer before it, as the run before it left it.
+  uint32_t* before = LayerPixels(ws.stack, S, first - 1);
+  uint32_t* layer = LayerPixels(ws.stack, S, first);
+  if (before && layer) std::memcpy(layer, before, static_cast<size_t>(S) * S * 4);
+  RunSteps(ws, first, listing, rec.reportBefore[first], rec.lastRunBefore[first], started);
+}
+
 void RunTexture(TextureWorkspace& ws) {
   if (ws.animationOff == 0) return;
   ShowSlotName(ws);
   RunProgram(ws, true);
+}
+
+void RerunTexture(TextureWorkspace& ws) {
+  if (ws.animationOff == 0) return;
+  ShowSlotName(ws);
+  RunProgramFrom(ws, FirstChangedCommand(ws), true);
 }
 
 void SelectTexture(TextureWorkspace& ws, int slot) {

@@ -64,6 +64,28 @@ struct ProgramRunReport {
   int unavailable = 0;
   int doesNotFit = 0;
   int32_t firstUnavailable = -1;  // operation number of the first unavailable command
+  // Wall-clock time of the run (the commands and the copies between them), for users who want
+  // to see what a program costs.
+  double milliseconds = 0;
+  // The first command the run ran: 1, or later when it built on the last run (RunProgramFrom).
+  int32_t firstRun = 1;
+};
+
+// What the last program run left behind, so that the next run can start at the first command that
+// changed: the commands as they ran and, before each, what the earlier commands had left that a
+// later one reads (the run report so far, the last layer made, the process random state).
+struct TextureRunRecord {
+  bool valid = false;
+  int32_t slot = -1;
+  int32_t size = 0;
+  int32_t end = 0;  // the run's command end: layers 1 .. end - 1 are its results
+  const uint8_t* layerBlock = nullptr;
+  const uint8_t* font = nullptr;
+  TextureCommand commands[kMaxTextureCommands + 1];
+  ProgramRunReport reportBefore[kMaxTextureCommands + 2];
+  int32_t lastRunBefore[kMaxTextureCommands + 2] = {};
+  uint32_t randomBefore[kMaxTextureCommands + 2] = {};
+  bool randomDrawnBefore[kMaxTextureCommands + 2] = {};  // a command before it drew random numbers
 };
 
 struct TextureWorkspace {
@@ -94,6 +116,7 @@ struct TextureWorkspace {
   TexturePanel* panel = nullptr;
   TextureHooks hooks;
   ProgramRunReport lastRun;  // what the last program run did, for messages and the CLI
+  TextureRunRecord runRecord;  // for re-running from a changed command
 };
 
 // ---- the blocks --------------------------------------------------------------------------------
@@ -117,7 +140,19 @@ TextureOpContext OperationContext(TextureWorkspace& ws, int size, int step, uint
 // Runs the current slot's program; with listing, previews after every command and fills the
 // panel's program list.
 void RunProgram(TextureWorkspace& ws, bool listing);
+// The same result as RunProgram, bit for bit (layers, panel, report, random state), running only
+// commands first.. and keeping the layers before them: for after an edit of command `first` or of
+// a later one. Where the last run cannot be built on (another slot or size, a command before
+// `first` changed since, or the program holds commands whose results depend on more than their
+// layers: the animation commands, RenderScene, LoadTGA) it is a full run.
+void RunProgramFrom(TextureWorkspace& ws, int first, bool listing);
+// The first command of the current slot that differs from the last run's (commandEnd for an edit
+// that only removed commands at the end; 1 when the last run cannot be built on).
+int FirstChangedCommand(const TextureWorkspace& ws);
 void RunTexture(TextureWorkspace& ws);
+// What the texture panel calls after Insert, Change, Delete or a slider move: RunTexture, from
+// the first changed command on.
+void RerunTexture(TextureWorkspace& ws);
 void SelectTexture(TextureWorkspace& ws, int slot);
 void RegenerateTexture(TextureWorkspace& ws);
 // As loading a pack leaves the textures: every slot's device texture is made again for its size

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +93,8 @@ TEST(PackCli, TextureOfAPackSlot) {
   std::string out;
   ASSERT_EQ(RunShell(CliPath() + " texture " + kDemo + " --slot 3 -o " + dir + "logo.png", &out), 0) << out;
   EXPECT_NE(out.find("64x64, 4 command(s)"), std::string::npos) << out;
+  // The summary ends with the generation time of the slot's program.
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"(logo\.png in [0-9]+\.[0-9] ms\n$)"))) << out;
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;
   ASSERT_EQ(ReadPng(dir + "logo.png", w, h, rgba), "");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "sampler/sample_fixture.h"
@@ -69,6 +70,7 @@ TEST(ReadersCli, TextureWarningsNameTheLineAndStrictWritesNothing) {
   EXPECT_NE(out.find(warned + ":5: unknown command \"Clods\""), std::string::npos) << out;
   EXPECT_NE(out.find(warned + ":6: no \";\" ends the Clouds command"), std::string::npos) << out;
   EXPECT_NE(out.find("3 command(s)"), std::string::npos) << out;  // Invert was read after it
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"(, layer 3 -> .*w\.png in [0-9]+\.[0-9] ms\n$)"))) << out;
   EXPECT_TRUE(Exists(dir + "w.png"));
 
   struct Case {

@@ -25,6 +25,19 @@ TEST(RuntimeRandom, MatchesTheRuntimeLibrarySequence) {
   EXPECT_EQ(r.Next(), 38);  // state 2531011 >> 16
 }
 
+TEST(RuntimeRandom, SkipLeavesTheStateThatDrawingWould) {
+  for (uint64_t n : {0ull, 1ull, 2ull, 3ull, 255ull, 1000ull, 65536ull, 123457ull, 2304000ull}) {
+    for (uint32_t seed : {0u, 1u, 255u, 0xDEADBEEFu}) {
+      RuntimeRandom drawn, skipped;
+      drawn.Seed(seed);
+      skipped.Seed(seed);
+      for (uint64_t i = 0; i < n; ++i) drawn.Next();
+      skipped.Skip(n);
+      EXPECT_EQ(skipped.state, drawn.state) << n << " draws from " << seed;
+    }
+  }
+}
+
 TEST(RuntimeRandom, ProcessGeneratorIsSharedAndReseedable) {
   srand_rt(1);
   const int first = rand_rt();
