@@ -76,21 +76,22 @@ void SinDistort(TextureOpContext& c) {
   const int64_t f = int64_t{c.p[1]} * 256 / S, g = int64_t{c.p[3]} * 256 / S;
   const int64_t ax = int64_t{c.p[0]} * S / 256, ay = int64_t{c.p[2]} * S / 256;
   constexpr double k = 0.000545138888888889;
-  if (S > kMaxSize) return;
+  if (S > kMaxSize || (S & (S - 1)) != 0) return;  // the interpreter never lets either happen
   // The column term depends on x alone: computed once per column, the same value every row.
   double columnTerm[kMaxSize];
   for (int x = 0; x < S; ++x) columnTerm[x] = static_cast<double>(ax) * std::sin(static_cast<double>(x * f) * k);
+  // Every layer size is a power of two, so the wrap of the row is its low bits (two's
+  // complement gives the same residue for negative values as the wrap into 0..S - 1).
+  const int64_t mask = S - 1;
   for (int y = 0; y < S; ++y) {
     const double m = std::trunc(static_cast<double>(ay) * std::sin(static_cast<double>(y * g) * k));
     const int64_t t0 = Wrap(static_cast<int64_t>(m), S);
     uint32_t* out = L + int64_t{y} * S;
     for (int x = 0; x < S; ++x) {
-      const double r = std::trunc(y + columnTerm[x]);
+      // y + columnTerm[x] is a whole-row offset plus a fraction; trunc is the conversion's own.
       // |r| is at most |ax| + S, far inside int64 for any int32 parameter.
-      const int64_t row = Wrap(static_cast<int64_t>(r), S);
-      int64_t t = t0 + x;
-      if (t >= S) t -= S;
-      PutRgb(out[x], P[t + row * S]);
+      const int64_t row = static_cast<int64_t>(y + columnTerm[x]) & mask;
+      PutRgb(out[x], P[((t0 + x) & mask) + row * S]);
     }
   }
 }

@@ -342,6 +342,37 @@ TEST(LiteralForms, AdjustColor) {
     }
 }
 
+// ---- SinDistort: each pixel fetched from a row and column moved by two sine waves --------------
+
+std::vector<uint32_t> LiteralSinDistort(const std::vector<uint32_t>& P, int64_t S, const int32_t* p) {
+  std::vector<uint32_t> L(P);
+  auto wrap = [S](int64_t v) { return ((v % S) + S) % S; };
+  const int64_t f = int64_t{p[1]} * 256 / S, g = int64_t{p[3]} * 256 / S;
+  const int64_t ax = int64_t{p[0]} * S / 256, ay = int64_t{p[2]} * S / 256;
+  constexpr double k = 0.000545138888888889;
+  for (int64_t y = 0; y < S; ++y)
+    for (int64_t x = 0; x < S; ++x) {
+      const int64_t m = static_cast<int64_t>(std::trunc(static_cast<double>(ay) * std::sin(static_cast<double>(y * g) * k)));
+      const double r = std::trunc(y + static_cast<double>(ax) * std::sin(static_cast<double>(x * f) * k));
+      const uint32_t src = P[wrap(m + x) + wrap(static_cast<int64_t>(r)) * S];
+      L[x + y * S] = (L[x + y * S] & 0xFF000000u) | (src & 0x00FFFFFFu);
+    }
+  return L;
+}
+
+TEST(LiteralForms, SinDistort) {
+  const std::vector<std::vector<int32_t>> params = {
+      {16, 32, 16, 32}, {0, 0, 0, 0}, {255, 255, 255, 255}, {200, 3, 7, 250}, {1, 128, 255, 1}};
+  for (int size : {32, 128, 256})
+    for (const auto& p : params) {
+      TextureFixture f(size);
+      FillPicture(f, 0, static_cast<uint32_t>(size + p[1]));
+      const std::vector<uint32_t> P = Previous(f);
+      EXPECT_EQ(FirstDifference(RunFast(f, kOpSinDistort, p), LiteralSinDistort(P, size, p.data())), -1)
+          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+    }
+}
+
 // ---- Mandelbrot and Julia: one pixel's escape loop at a time, at every lane width ---------------
 
 // Restores the widest lanes whatever way a test leaves.
