@@ -144,11 +144,62 @@ void Lenz(TextureOpContext& c) {
   const int64_t cx = int64_t{c.p[0]} * S / 256, cy = int64_t{c.p[1]} * S / 256;
   const double g = (4.0 * c.p[2] - 512) / 128;
   const int64_t R = std::max<int64_t>(1, int64_t{c.p[3]} * S / 256);
-  RemapWithinRadius(c, cx, cy, R, [&](double dx, double dy, double l, double& sx, double& sy) {
+  auto source = [&](double dx, double dy, double l, double& sx, double& sy) {
     const double v = (R - l) * g / R + 1;
     sx = dx * v + cx;
     sy = dy * v + cy;
-  });
+  };
+#if defined(__SSE2__)
+  // Two pixels at a time in double lanes, the same operations in the same order (the integer
+  // centre and radius widened as the scalar expressions widen them); the lanes that land inside
+  // the radius and the layer fetch their pixel one by one. Centres far outside (only reachable by
+  // a direct call) go the scalar way, so the column differences stay exact in 32 bits.
+  if (std::max(std::abs(cx), std::abs(cy)) < (int64_t{1} << 30)) {
+    const uint32_t* P = c.previous;
+    uint32_t* L = c.target;
+    const double Rd = static_cast<double>(R), cxd = static_cast<double>(cx), cyd = static_cast<double>(cy);
+    ForRowBands(S, [&](int first, int end) {
+      const __m128d radius = _mm_set1_pd(Rd), gain = _mm_set1_pd(g), one = _mm_set1_pd(1.0),
+                    ox = _mm_set1_pd(cxd), oy = _mm_set1_pd(cyd), zero = _mm_setzero_pd(),
+                    limit = _mm_set1_pd(static_cast<double>(S)), two = _mm_set1_pd(2.0);
+      for (int y = first; y < end; ++y) {
+        const double dyS = static_cast<double>(y - cy);
+        const __m128d dy = _mm_set1_pd(dyS), dy2 = _mm_mul_pd(dy, dy);
+        uint32_t* out = L + int64_t{y} * S;
+        __m128d dx = _mm_set_pd(static_cast<double>(1 - cx), static_cast<double>(0 - cx));
+        int x = 0;
+        for (; x + 2 <= S; x += 2, dx = _mm_add_pd(dx, two)) {
+          const __m128d l = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2));
+          const __m128d near = _mm_cmple_pd(l, radius);
+          if (_mm_movemask_pd(near) == 0) continue;
+          const __m128d v = _mm_add_pd(_mm_div_pd(_mm_mul_pd(_mm_sub_pd(radius, l), gain), radius), one);
+          const __m128d sx = _mm_add_pd(_mm_mul_pd(dx, v), ox);
+          const __m128d sy = _mm_add_pd(_mm_mul_pd(dy, v), oy);
+          const __m128d in = _mm_and_pd(_mm_and_pd(near, _mm_and_pd(_mm_cmpge_pd(sx, zero), _mm_cmplt_pd(sx, limit))),
+                                        _mm_and_pd(_mm_cmpge_pd(sy, zero), _mm_cmplt_pd(sy, limit)));
+          const int lanes = _mm_movemask_pd(in);
+          if (lanes == 0) continue;
+          // Only lanes inside are used, and there both truncations lie in 0..S - 1.
+          alignas(16) int32_t ix[4], iy[4];
+          _mm_store_si128(reinterpret_cast<__m128i*>(ix), _mm_cvttpd_epi32(_mm_and_pd(in, sx)));
+          _mm_store_si128(reinterpret_cast<__m128i*>(iy), _mm_cvttpd_epi32(_mm_and_pd(in, sy)));
+          if (lanes & 1) PutRgb(out[x], P[ix[0] + int64_t{iy[0]} * S]);
+          if (lanes & 2) PutRgb(out[x + 1], P[ix[1] + int64_t{iy[1]} * S]);
+        }
+        for (; x < S; ++x) {
+          const double dxS = static_cast<double>(x - cx);
+          const double l = std::sqrt(dxS * dxS + dyS * dyS);
+          if (l > R) continue;
+          double sx, sy;
+          source(dxS, dyS, l, sx, sy);
+          if (Inside(sx, S) && Inside(sy, S)) PutRgb(out[x], At(P, S, sx, sy));
+        }
+      }
+    });
+    return;
+  }
+#endif
+  RemapWithinRadius(c, cx, cy, R, source);
 }
 
 void RotorZoomTransform(const uint32_t* source, uint32_t* target, int size, const int32_t p[6]) {

@@ -373,6 +373,41 @@ TEST(LiteralForms, SinDistort) {
     }
 }
 
+// ---- Lenz: pixels within the radius fetched from a point pushed out or pulled in ------------------
+
+std::vector<uint32_t> LiteralLenz(const std::vector<uint32_t>& P, int64_t S, const int32_t* p) {
+  std::vector<uint32_t> L(P);
+  const int64_t cx = int64_t{p[0]} * S / 256, cy = int64_t{p[1]} * S / 256;
+  const double g = (4.0 * p[2] - 512) / 128;
+  const int64_t R = std::max<int64_t>(1, int64_t{p[3]} * S / 256);
+  for (int64_t y = 0; y < S; ++y)
+    for (int64_t x = 0; x < S; ++x) {
+      const double dx = static_cast<double>(x - cx), dy = static_cast<double>(y - cy);
+      const double l = std::sqrt(dx * dx + dy * dy);
+      if (l > R) continue;
+      const double v = (R - l) * g / R + 1;
+      const double sx = dx * v + cx, sy = dy * v + cy;
+      if (sx >= 0 && sx < S && sy >= 0 && sy < S) {
+        const uint32_t src = P[static_cast<int64_t>(sx) + static_cast<int64_t>(sy) * S];
+        L[x + y * S] = (L[x + y * S] & 0xFF000000u) | (src & 0x00FFFFFFu);
+      }
+    }
+  return L;
+}
+
+TEST(LiteralForms, Lenz) {
+  const std::vector<std::vector<int32_t>> params = {
+      {128, 128, 192, 96}, {0, 0, 255, 255}, {255, 10, 0, 40}, {128, 128, 128, 0}, {37, 200, 64, 255}};
+  for (int size : {32, 128, 256})
+    for (const auto& p : params) {
+      TextureFixture f(size);
+      FillPicture(f, 0, static_cast<uint32_t>(size + p[2]));
+      const std::vector<uint32_t> P = Previous(f);
+      EXPECT_EQ(FirstDifference(RunFast(f, kOpLenz, p), LiteralLenz(P, size, p.data())), -1)
+          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+    }
+}
+
 // ---- Mandelbrot and Julia: one pixel's escape loop at a time, at every lane width ---------------
 
 // Restores the widest lanes whatever way a test leaves.
