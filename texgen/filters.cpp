@@ -661,6 +661,12 @@ void RadialBlur(TextureOpContext& c) {
     src[k] = (v >= 1 && v < S) ? static_cast<int32_t>(v) : -1;
   }
   std::memset(Z + count, 0, static_cast<size_t>(S) * 4);
+  // The columns with a source form one run (the source column rises with x).
+  int xFirst = 0, xEnd = S;
+  while (xFirst < S && src[xFirst] < 0) ++xFirst;
+  while (xEnd > xFirst && src[xEnd - 1] < 0) --xEnd;
+  bool oneRun = true;
+  for (int x = xFirst; x < xEnd; ++x) oneRun = oneRun && src[x] >= 0;
   for (int pass = 0; pass < c.p[0]; ++pass) {
     std::memcpy(Z, L, static_cast<size_t>(count) * 4);
     for (int y = 0; y < S; ++y) {
@@ -668,7 +674,37 @@ void RadialBlur(TextureOpContext& c) {
       const int64_t rowBase = int64_t{src[y]} * S;
       uint32_t* out = L + int64_t{y} * S;
       const uint32_t* own = Z + int64_t{y} * S;
-      for (int x = 0; x < S; ++x) {
+      int x = 0;
+#if defined(__SSE2__)
+      // Four pixels at a time: the five samples gathered one by one, their bytes widened to 16
+      // bits, summed (at most 8 * 255), shifted down by 3 and packed back; alpha is the pixel's.
+      if (oneRun) {
+        const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        auto gather = [&](int at, int64_t offset) {
+          return _mm_setr_epi32(static_cast<int>(Z[src[at] + rowBase + offset]),
+                                static_cast<int>(Z[src[at + 1] + rowBase + offset]),
+                                static_cast<int>(Z[src[at + 2] + rowBase + offset]),
+                                static_cast<int>(Z[src[at + 3] + rowBase + offset]));
+        };
+        auto sum = [&](__m128i a, __m128i b, __m128i l, __m128i r, __m128i self, __m128i (*half)(__m128i, __m128i)) {
+          __m128i v = _mm_add_epi16(half(a, zero), half(b, zero));
+          v = _mm_add_epi16(v, _mm_add_epi16(half(l, zero), half(r, zero)));
+          return _mm_srli_epi16(_mm_add_epi16(v, _mm_slli_epi16(half(self, zero), 2)), 3);
+        };
+        for (x = xFirst; x + 4 <= xEnd; x += 4) {
+          const __m128i a = gather(x, S), b = gather(x, -S), l = gather(x, -1), r = gather(x, 1);
+          const __m128i self = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + x));
+          const __m128i lo = sum(a, b, l, r, self, _mm_unpacklo_epi8);
+          const __m128i hi = sum(a, b, l, r, self, _mm_unpackhi_epi8);
+          const __m128i v = _mm_packus_epi16(lo, hi);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                           _mm_or_si128(_mm_andnot_si128(alpha, v), _mm_and_si128(alpha, self)));
+        }
+        // The columns before the run have no source; those after it go below.
+        if (x < xFirst) x = xFirst;
+      }
+#endif
+      for (; x < S; ++x) {
         if (src[x] < 0) continue;
         const int64_t m = src[x] + rowBase;  // 1 <= column, row <= S - 1: m - S >= 1
         const uint32_t a = Z[m + S], b = Z[m - S], l = Z[m - 1], r = Z[m + 1], self = own[x];

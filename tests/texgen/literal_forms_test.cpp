@@ -408,6 +408,43 @@ TEST(LiteralForms, Lenz) {
     }
 }
 
+// ---- RadialBlur: each pass averages every pixel with the neighbours of its point nearer the centre --
+
+std::vector<uint32_t> LiteralRadialBlur(std::vector<uint32_t> L, int64_t S, const int32_t* p) {
+  const int64_t ctr = S / 2;
+  const double f = (255 - int64_t{p[1]}) / 255.0;
+  std::vector<uint32_t> Z(static_cast<size_t>(S * S + S), 0);
+  for (int pass = 0; pass < p[0]; ++pass) {
+    std::copy(L.begin(), L.end(), Z.begin());
+    for (int64_t y = 0; y < S; ++y)
+      for (int64_t x = 0; x < S; ++x) {
+        const double vx = ctr + (x - ctr) * f, vy = ctr + (y - ctr) * f;
+        if (!(vx >= 1 && vx < S && vy >= 1 && vy < S)) continue;
+        const int64_t m = static_cast<int64_t>(vx) + static_cast<int64_t>(vy) * S;
+        const uint32_t a = Z[m + S], b = Z[m - S], l = Z[m - 1], r = Z[m + 1], self = Z[x + y * S];
+        uint32_t v = self & 0xFF000000u;
+        for (int sh = 0; sh < 24; sh += 8) {
+          const uint32_t sum = ((a >> sh) & 0xFF) + ((b >> sh) & 0xFF) + 4 * ((self >> sh) & 0xFF) +
+                               ((l >> sh) & 0xFF) + ((r >> sh) & 0xFF);
+          v |= (sum >> 3) << sh;
+        }
+        L[x + y * S] = v;
+      }
+  }
+  return L;
+}
+
+TEST(LiteralForms, RadialBlur) {
+  const std::vector<std::vector<int32_t>> params = {{1, 16}, {4, 16}, {2, 0}, {3, 255}, {1, 200}, {0, 50}};
+  for (int size : {32, 128, 256})
+    for (const auto& p : params) {
+      TextureFixture f(size);
+      FillPicture(f, 0, static_cast<uint32_t>(size + p[1]));
+      EXPECT_EQ(FirstDifference(RunFast(f, kOpRadialBlur, p), LiteralRadialBlur(Previous(f), size, p.data())), -1)
+          << "size " << size << " p " << p[0] << "," << p[1];
+    }
+}
+
 // ---- Mandelbrot and Julia: one pixel's escape loop at a time, at every lane width ---------------
 
 // Restores the widest lanes whatever way a test leaves.
