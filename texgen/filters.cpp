@@ -227,7 +227,49 @@ void RotorZoomTransform(const uint32_t* source, uint32_t* target, int size, cons
   // The position is accumulated step by step, as the operation was defined; recomputing it per
   // pixel from x and y would round differently.
   double rowX = x0, rowY = y0;
-  for (int64_t y = 0; y < S; ++y) {
+  int64_t y = 0;
+#if defined(__SSE2__)
+  // Four rows side by side, one to a double lane: each lane accumulates its own row's position
+  // exactly as the loop below does (the row starts are the same running sums), so the additions
+  // of one row no longer wait for each other. A division by 64 is a multiplication by its exact
+  // inverse.
+  if (S % 4 == 0 && S <= kMaxSize) {
+    const __m128d ddx = _mm_set1_pd(dx), ddy = _mm_set1_pd(dy), kx = _mm_set1_pd(stretchX),
+                  ky = _mm_set1_pd(stretchY), inv64 = _mm_set1_pd(1.0 / 64), zero = _mm_setzero_pd(),
+                  lim = _mm_set1_pd(limit);
+    for (; y < S; y += 4) {
+      double sx0[4], sy0[4];
+      for (int r = 0; r < 4; ++r) {
+        sx0[r] = rowX, sy0[r] = rowY;
+        rowX -= dy;
+        rowY += dx;
+      }
+      __m128d X[2] = {_mm_loadu_pd(sx0), _mm_loadu_pd(sx0 + 2)};
+      __m128d Y[2] = {_mm_loadu_pd(sy0), _mm_loadu_pd(sy0 + 2)};
+      uint32_t* out[4] = {target + y * S, target + (y + 1) * S, target + (y + 2) * S, target + (y + 3) * S};
+      for (int64_t x = 0; x < S; ++x) {
+        for (int h = 0; h < 2; ++h) {
+          const __m128d sx = _mm_mul_pd(_mm_mul_pd(kx, X[h]), inv64);
+          const __m128d sy = _mm_mul_pd(_mm_mul_pd(ky, Y[h]), inv64);
+          const __m128d in = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(sx, zero), _mm_cmplt_pd(sx, lim)),
+                                        _mm_and_pd(_mm_cmpge_pd(sy, zero), _mm_cmplt_pd(sy, lim)));
+          const int lanes = _mm_movemask_pd(in);
+          alignas(16) int32_t ix[4], iy[4];
+          _mm_store_si128(reinterpret_cast<__m128i*>(ix), _mm_cvttpd_epi32(_mm_and_pd(in, sx)));
+          _mm_store_si128(reinterpret_cast<__m128i*>(iy), _mm_cvttpd_epi32(_mm_and_pd(in, sy)));
+          for (int l = 0; l < 2; ++l) {
+            uint32_t& px = out[2 * h + l][x];
+            if (lanes & (1 << l)) PutRgb(px, source[ix[l] + int64_t{iy[l]} * S]);
+            else px &= 0xFF000000u;  // black; alpha stays as it was
+          }
+          X[h] = _mm_add_pd(X[h], ddx);
+          Y[h] = _mm_add_pd(Y[h], ddy);
+        }
+      }
+    }
+  }
+#endif
+  for (; y < S; ++y) {
     double X = rowX, Y = rowY;
     uint32_t* out = target + y * S;
     for (int64_t x = 0; x < S; ++x) {

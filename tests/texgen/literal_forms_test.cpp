@@ -445,6 +445,52 @@ TEST(LiteralForms, RadialBlur) {
     }
 }
 
+// ---- RotorZoom: the source position stepped along each row, one pixel after another -------------
+
+std::vector<uint32_t> LiteralRotorZoom(const std::vector<uint32_t>& P, int64_t S, const int32_t* p) {
+  constexpr double K = 0.017444444444444446;
+  std::vector<uint32_t> L(P);
+  const int64_t h = S / 2;
+  const int64_t t1 = -(255 - int64_t{p[0]}) * S / 256, t2 = -(255 - int64_t{p[1]}) * S / 256;
+  const double u = std::trunc(static_cast<double>(-h - t1) * p[3] / 64);
+  const double v = std::trunc(static_cast<double>(-h - t2) * p[3] / 64);
+  const double a = p[2] * 1.40625, theta = a * K, theta2 = (a - 45) * K;
+  const double cosT = std::cos(theta), sinT = std::sin(theta);
+  const double dx = p[3] * cosT / 64, dy = p[3] * sinT / 64;
+  double rowX = h + 0.0109375 * S * p[3] * std::sin(theta2) + u * cosT - v * sinT;
+  double rowY = h - 0.0109375 * S * p[3] * std::cos(theta2) + u * sinT + v * cosT;
+  for (int64_t y = 0; y < S; ++y) {
+    double X = rowX, Y = rowY;
+    for (int64_t x = 0; x < S; ++x) {
+      const double sx = p[4] * X / 64, sy = p[5] * Y / 64;
+      uint32_t& px = L[x + y * S];
+      if (sx >= 0 && sx < S && sy >= 0 && sy < S)
+        px = (px & 0xFF000000u) | (P[static_cast<int64_t>(sx) + static_cast<int64_t>(sy) * S] & 0x00FFFFFFu);
+      else
+        px &= 0xFF000000u;
+      X += dx;
+      Y += dy;
+    }
+    rowX -= dy;
+    rowY += dx;
+  }
+  return L;
+}
+
+TEST(LiteralForms, RotorZoom) {
+  const std::vector<std::vector<int32_t>> params = {{128, 128, 32, 80, 64, 64}, {128, 128, 0, 64, 64, 64},
+                                                    {0, 255, 255, 255, 255, 1},  {77, 13, 100, 3, 200, 90},
+                                                    {255, 0, 64, 0, 0, 255}};
+  for (int size : {32, 128, 256})
+    for (const auto& p : params) {
+      TextureFixture f(size);
+      FillPicture(f, 0, static_cast<uint32_t>(size + p[2]));
+      const std::vector<uint32_t> P = Previous(f);
+      EXPECT_EQ(FirstDifference(RunFast(f, kOpRotorZoom, p), LiteralRotorZoom(P, size, p.data())), -1)
+          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+    }
+}
+
 // ---- Mandelbrot and Julia: one pixel's escape loop at a time, at every lane width ---------------
 
 // Restores the widest lanes whatever way a test leaves.
