@@ -76,21 +76,22 @@ void SinDistort(TextureOpContext& c) {
   const int64_t f = int64_t{c.p[1]} * 256 / S, g = int64_t{c.p[3]} * 256 / S;
   const int64_t ax = int64_t{c.p[0]} * S / 256, ay = int64_t{c.p[2]} * S / 256;
   constexpr double k = 0.000545138888888889;
-  if (S > kMaxSize) return;
+  if (S > kMaxSize || (S & (S - 1)) != 0) return;  // the interpreter never lets either happen
   // The column term depends on x alone: computed once per column, the same value every row.
   double columnTerm[kMaxSize];
   for (int x = 0; x < S; ++x) columnTerm[x] = static_cast<double>(ax) * std::sin(static_cast<double>(x * f) * k);
+  // Every layer size is a power of two, so the wrap of the row is its low bits (two's
+  // complement gives the same residue for negative values as the wrap into 0..S - 1).
+  const int64_t mask = S - 1;
   for (int y = 0; y < S; ++y) {
     const double m = std::trunc(static_cast<double>(ay) * std::sin(static_cast<double>(y * g) * k));
     const int64_t t0 = Wrap(static_cast<int64_t>(m), S);
     uint32_t* out = L + int64_t{y} * S;
     for (int x = 0; x < S; ++x) {
-      const double r = std::trunc(y + columnTerm[x]);
+      // y + columnTerm[x] is a whole-row offset plus a fraction; trunc is the conversion's own.
       // |r| is at most |ax| + S, far inside int64 for any int32 parameter.
-      const int64_t row = Wrap(static_cast<int64_t>(r), S);
-      int64_t t = t0 + x;
-      if (t >= S) t -= S;
-      PutRgb(out[x], P[t + row * S]);
+      const int64_t row = static_cast<int64_t>(y + columnTerm[x]) & mask;
+      PutRgb(out[x], P[((t0 + x) & mask) + row * S]);
     }
   }
 }
@@ -143,11 +144,62 @@ void Lenz(TextureOpContext& c) {
   const int64_t cx = int64_t{c.p[0]} * S / 256, cy = int64_t{c.p[1]} * S / 256;
   const double g = (4.0 * c.p[2] - 512) / 128;
   const int64_t R = std::max<int64_t>(1, int64_t{c.p[3]} * S / 256);
-  RemapWithinRadius(c, cx, cy, R, [&](double dx, double dy, double l, double& sx, double& sy) {
+  auto source = [&](double dx, double dy, double l, double& sx, double& sy) {
     const double v = (R - l) * g / R + 1;
     sx = dx * v + cx;
     sy = dy * v + cy;
-  });
+  };
+#if defined(__SSE2__)
+  // Two pixels at a time in double lanes, the same operations in the same order (the integer
+  // centre and radius widened as the scalar expressions widen them); the lanes that land inside
+  // the radius and the layer fetch their pixel one by one. Centres far outside (only reachable by
+  // a direct call) go the scalar way, so the column differences stay exact in 32 bits.
+  if (std::max(std::abs(cx), std::abs(cy)) < (int64_t{1} << 30)) {
+    const uint32_t* P = c.previous;
+    uint32_t* L = c.target;
+    const double Rd = static_cast<double>(R), cxd = static_cast<double>(cx), cyd = static_cast<double>(cy);
+    ForRowBands(S, [&](int first, int end) {
+      const __m128d radius = _mm_set1_pd(Rd), gain = _mm_set1_pd(g), one = _mm_set1_pd(1.0),
+                    ox = _mm_set1_pd(cxd), oy = _mm_set1_pd(cyd), zero = _mm_setzero_pd(),
+                    limit = _mm_set1_pd(static_cast<double>(S)), two = _mm_set1_pd(2.0);
+      for (int y = first; y < end; ++y) {
+        const double dyS = static_cast<double>(y - cy);
+        const __m128d dy = _mm_set1_pd(dyS), dy2 = _mm_mul_pd(dy, dy);
+        uint32_t* out = L + int64_t{y} * S;
+        __m128d dx = _mm_set_pd(static_cast<double>(1 - cx), static_cast<double>(0 - cx));
+        int x = 0;
+        for (; x + 2 <= S; x += 2, dx = _mm_add_pd(dx, two)) {
+          const __m128d l = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2));
+          const __m128d near = _mm_cmple_pd(l, radius);
+          if (_mm_movemask_pd(near) == 0) continue;
+          const __m128d v = _mm_add_pd(_mm_div_pd(_mm_mul_pd(_mm_sub_pd(radius, l), gain), radius), one);
+          const __m128d sx = _mm_add_pd(_mm_mul_pd(dx, v), ox);
+          const __m128d sy = _mm_add_pd(_mm_mul_pd(dy, v), oy);
+          const __m128d in = _mm_and_pd(_mm_and_pd(near, _mm_and_pd(_mm_cmpge_pd(sx, zero), _mm_cmplt_pd(sx, limit))),
+                                        _mm_and_pd(_mm_cmpge_pd(sy, zero), _mm_cmplt_pd(sy, limit)));
+          const int lanes = _mm_movemask_pd(in);
+          if (lanes == 0) continue;
+          // Only lanes inside are used, and there both truncations lie in 0..S - 1.
+          alignas(16) int32_t ix[4], iy[4];
+          _mm_store_si128(reinterpret_cast<__m128i*>(ix), _mm_cvttpd_epi32(_mm_and_pd(in, sx)));
+          _mm_store_si128(reinterpret_cast<__m128i*>(iy), _mm_cvttpd_epi32(_mm_and_pd(in, sy)));
+          if (lanes & 1) PutRgb(out[x], P[ix[0] + int64_t{iy[0]} * S]);
+          if (lanes & 2) PutRgb(out[x + 1], P[ix[1] + int64_t{iy[1]} * S]);
+        }
+        for (; x < S; ++x) {
+          const double dxS = static_cast<double>(x - cx);
+          const double l = std::sqrt(dxS * dxS + dyS * dyS);
+          if (l > R) continue;
+          double sx, sy;
+          source(dxS, dyS, l, sx, sy);
+          if (Inside(sx, S) && Inside(sy, S)) PutRgb(out[x], At(P, S, sx, sy));
+        }
+      }
+    });
+    return;
+  }
+#endif
+  RemapWithinRadius(c, cx, cy, R, source);
 }
 
 void RotorZoomTransform(const uint32_t* source, uint32_t* target, int size, const int32_t p[6]) {
@@ -175,7 +227,49 @@ void RotorZoomTransform(const uint32_t* source, uint32_t* target, int size, cons
   // The position is accumulated step by step, as the operation was defined; recomputing it per
   // pixel from x and y would round differently.
   double rowX = x0, rowY = y0;
-  for (int64_t y = 0; y < S; ++y) {
+  int64_t y = 0;
+#if defined(__SSE2__)
+  // Four rows side by side, one to a double lane: each lane accumulates its own row's position
+  // exactly as the loop below does (the row starts are the same running sums), so the additions
+  // of one row no longer wait for each other. A division by 64 is a multiplication by its exact
+  // inverse.
+  if (S % 4 == 0 && S <= kMaxSize) {
+    const __m128d ddx = _mm_set1_pd(dx), ddy = _mm_set1_pd(dy), kx = _mm_set1_pd(stretchX),
+                  ky = _mm_set1_pd(stretchY), inv64 = _mm_set1_pd(1.0 / 64), zero = _mm_setzero_pd(),
+                  lim = _mm_set1_pd(limit);
+    for (; y < S; y += 4) {
+      double sx0[4], sy0[4];
+      for (int r = 0; r < 4; ++r) {
+        sx0[r] = rowX, sy0[r] = rowY;
+        rowX -= dy;
+        rowY += dx;
+      }
+      __m128d X[2] = {_mm_loadu_pd(sx0), _mm_loadu_pd(sx0 + 2)};
+      __m128d Y[2] = {_mm_loadu_pd(sy0), _mm_loadu_pd(sy0 + 2)};
+      uint32_t* out[4] = {target + y * S, target + (y + 1) * S, target + (y + 2) * S, target + (y + 3) * S};
+      for (int64_t x = 0; x < S; ++x) {
+        for (int h = 0; h < 2; ++h) {
+          const __m128d sx = _mm_mul_pd(_mm_mul_pd(kx, X[h]), inv64);
+          const __m128d sy = _mm_mul_pd(_mm_mul_pd(ky, Y[h]), inv64);
+          const __m128d in = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(sx, zero), _mm_cmplt_pd(sx, lim)),
+                                        _mm_and_pd(_mm_cmpge_pd(sy, zero), _mm_cmplt_pd(sy, lim)));
+          const int lanes = _mm_movemask_pd(in);
+          alignas(16) int32_t ix[4], iy[4];
+          _mm_store_si128(reinterpret_cast<__m128i*>(ix), _mm_cvttpd_epi32(_mm_and_pd(in, sx)));
+          _mm_store_si128(reinterpret_cast<__m128i*>(iy), _mm_cvttpd_epi32(_mm_and_pd(in, sy)));
+          for (int l = 0; l < 2; ++l) {
+            uint32_t& px = out[2 * h + l][x];
+            if (lanes & (1 << l)) PutRgb(px, source[ix[l] + int64_t{iy[l]} * S]);
+            else px &= 0xFF000000u;  // black; alpha stays as it was
+          }
+          X[h] = _mm_add_pd(X[h], ddx);
+          Y[h] = _mm_add_pd(Y[h], ddy);
+        }
+      }
+    }
+  }
+#endif
+  for (; y < S; ++y) {
     double X = rowX, Y = rowY;
     uint32_t* out = target + y * S;
     for (int64_t x = 0; x < S; ++x) {
@@ -609,6 +703,12 @@ void RadialBlur(TextureOpContext& c) {
     src[k] = (v >= 1 && v < S) ? static_cast<int32_t>(v) : -1;
   }
   std::memset(Z + count, 0, static_cast<size_t>(S) * 4);
+  // The columns with a source form one run (the source column rises with x).
+  int xFirst = 0, xEnd = S;
+  while (xFirst < S && src[xFirst] < 0) ++xFirst;
+  while (xEnd > xFirst && src[xEnd - 1] < 0) --xEnd;
+  bool oneRun = true;
+  for (int x = xFirst; x < xEnd; ++x) oneRun = oneRun && src[x] >= 0;
   for (int pass = 0; pass < c.p[0]; ++pass) {
     std::memcpy(Z, L, static_cast<size_t>(count) * 4);
     for (int y = 0; y < S; ++y) {
@@ -616,7 +716,37 @@ void RadialBlur(TextureOpContext& c) {
       const int64_t rowBase = int64_t{src[y]} * S;
       uint32_t* out = L + int64_t{y} * S;
       const uint32_t* own = Z + int64_t{y} * S;
-      for (int x = 0; x < S; ++x) {
+      int x = 0;
+#if defined(__SSE2__)
+      // Four pixels at a time: the five samples gathered one by one, their bytes widened to 16
+      // bits, summed (at most 8 * 255), shifted down by 3 and packed back; alpha is the pixel's.
+      if (oneRun) {
+        const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        auto gather = [&](int at, int64_t offset) {
+          return _mm_setr_epi32(static_cast<int>(Z[src[at] + rowBase + offset]),
+                                static_cast<int>(Z[src[at + 1] + rowBase + offset]),
+                                static_cast<int>(Z[src[at + 2] + rowBase + offset]),
+                                static_cast<int>(Z[src[at + 3] + rowBase + offset]));
+        };
+        auto sum = [&](__m128i a, __m128i b, __m128i l, __m128i r, __m128i self, __m128i (*half)(__m128i, __m128i)) {
+          __m128i v = _mm_add_epi16(half(a, zero), half(b, zero));
+          v = _mm_add_epi16(v, _mm_add_epi16(half(l, zero), half(r, zero)));
+          return _mm_srli_epi16(_mm_add_epi16(v, _mm_slli_epi16(half(self, zero), 2)), 3);
+        };
+        for (x = xFirst; x + 4 <= xEnd; x += 4) {
+          const __m128i a = gather(x, S), b = gather(x, -S), l = gather(x, -1), r = gather(x, 1);
+          const __m128i self = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + x));
+          const __m128i lo = sum(a, b, l, r, self, _mm_unpacklo_epi8);
+          const __m128i hi = sum(a, b, l, r, self, _mm_unpackhi_epi8);
+          const __m128i v = _mm_packus_epi16(lo, hi);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                           _mm_or_si128(_mm_andnot_si128(alpha, v), _mm_and_si128(alpha, self)));
+        }
+        // The columns before the run have no source; those after it go below.
+        if (x < xFirst) x = xFirst;
+      }
+#endif
+      for (; x < S; ++x) {
         if (src[x] < 0) continue;
         const int64_t m = src[x] + rowBase;  // 1 <= column, row <= S - 1: m - S >= 1
         const uint32_t a = Z[m + S], b = Z[m - S], l = Z[m - 1], r = Z[m + 1], self = own[x];

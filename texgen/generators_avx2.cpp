@@ -29,33 +29,36 @@ inline __m256d AllOnes() { return _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); }
 // Escaping at step i counts i; never escaping gives 256 steps, shown as 255.
 void MandelbrotRow(const float* columnX, float ciF, int count, unsigned* counts) {
   const __m256d ci = _mm256_set1_pd(static_cast<double>(ciF));
-  const __m256d sixteen = _mm256_set1_pd(16.0), two = _mm256_set1_pd(2.0), one = _mm256_set1_pd(1.0);
+  const __m256d sixteen = _mm256_set1_pd(16.0), two = _mm256_set1_pd(2.0);
   for (int x = 0; x + kGroup <= count; x += kGroup) {
-    __m256d cr[kChains], zr[kChains], zi[kChains], live[kChains], steps[kChains];
+    __m256d cr[kChains], zr[kChains], zi[kChains], live[kChains], steps[kChains];  // steps: 64-bit counts
     for (int k = 0; k < kChains; ++k) {
       cr[k] = _mm256_cvtps_pd(_mm_loadu_ps(columnX + x + 4 * k));
       zr[k] = cr[k], zi[k] = ci, live[k] = AllOnes(), steps[k] = _mm256_setzero_pd();
     }
-    for (int i = 0; i < 256; ++i) {
-      __m256d any = _mm256_setzero_pd();
-      for (int k = 0; k < kChains; ++k) {
-        const __m256d rr = _mm256_mul_pd(zr[k], zr[k]), ii = _mm256_mul_pd(zi[k], zi[k]);
-        live[k] = _mm256_andnot_pd(_mm256_cmp_pd(_mm256_add_pd(rr, ii), sixteen, _CMP_GT_OQ), live[k]);
-        steps[k] = _mm256_add_pd(steps[k], _mm256_and_pd(live[k], one));
-        any = _mm256_or_pd(any, live[k]);
-        const __m256d n = Round32(_mm256_add_pd(_mm256_sub_pd(rr, ii), cr[k]));
-        zi[k] = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(two, zr[k]), zi[k]), ci);
-        zr[k] = n;
+    // Whether any lane still runs is asked every fourth step: an escaped lane's further steps
+    // change nothing it shows.
+    for (int i = 0; i < 256; i += 4) {
+      for (int u = 0; u < 4; ++u) {
+        for (int k = 0; k < kChains; ++k) {
+          const __m256d rr = _mm256_mul_pd(zr[k], zr[k]), ii = _mm256_mul_pd(zi[k], zi[k]);
+          live[k] = _mm256_andnot_pd(_mm256_cmp_pd(_mm256_add_pd(rr, ii), sixteen, _CMP_GT_OQ), live[k]);
+          // A live lane's mask is all ones: subtracting it as an integer counts the step.
+          steps[k] = _mm256_castsi256_pd(
+              _mm256_sub_epi64(_mm256_castpd_si256(steps[k]), _mm256_castpd_si256(live[k])));
+          const __m256d n = Round32(_mm256_add_pd(_mm256_sub_pd(rr, ii), cr[k]));
+          zi[k] = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(two, zr[k]), zi[k]), ci);
+          zr[k] = n;
+        }
       }
+      __m256d any = live[0];
+      for (int k = 1; k < kChains; ++k) any = _mm256_or_pd(any, live[k]);
       if (_mm256_movemask_pd(any) == 0) break;
     }
     for (int k = 0; k < kChains; ++k) {
-      alignas(32) double s[4];
-      _mm256_store_pd(s, steps[k]);
-      for (int l = 0; l < 4; ++l) {
-        const int v = static_cast<int>(s[l]);
-        counts[x + 4 * k + l] = static_cast<unsigned>(v < 255 ? v : 255);
-      }
+      alignas(32) long long s[4];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(s), _mm256_castpd_si256(steps[k]));
+      for (int l = 0; l < 4; ++l) counts[x + 4 * k + l] = static_cast<unsigned>(s[l] < 255 ? s[l] : 255);
     }
   }
 }
@@ -72,19 +75,21 @@ void JuliaRow(const float* startR, float startI, float crF, float ciF, int count
       zi[k] = _mm256_set1_pd(static_cast<double>(startI));
       e[k] = one, f[k] = _mm256_set1_pd(120.0), live[k] = AllOnes();
     }
-    for (int n = 0; n < 120; ++n) {
-      __m256d any = _mm256_setzero_pd();
-      for (int k = 0; k < kChains; ++k) {
-        live[k] = _mm256_and_pd(live[k], _mm256_and_pd(_mm256_cmp_pd(e[k], four, _CMP_LT_OQ),
-                                                       _mm256_cmp_pd(f[k], zero, _CMP_GT_OQ)));
-        any = _mm256_or_pd(any, live[k]);
-        const __m256d rr = _mm256_mul_pd(zr[k], zr[k]), ii = _mm256_mul_pd(zi[k], zi[k]);
-        e[k] = _mm256_add_pd(rr, ii);
-        const __m256d nr = Round32(_mm256_add_pd(_mm256_sub_pd(rr, ii), cr));
-        zi[k] = Round32(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(two, zr[k]), zi[k]), ci));
-        zr[k] = nr;
-        f[k] = _mm256_sub_pd(f[k], _mm256_and_pd(live[k], one));
+    for (int n = 0; n < 120; n += 4) {
+      for (int u = 0; u < 4; ++u) {
+        for (int k = 0; k < kChains; ++k) {
+          live[k] = _mm256_and_pd(live[k], _mm256_and_pd(_mm256_cmp_pd(e[k], four, _CMP_LT_OQ),
+                                                         _mm256_cmp_pd(f[k], zero, _CMP_GT_OQ)));
+          const __m256d rr = _mm256_mul_pd(zr[k], zr[k]), ii = _mm256_mul_pd(zi[k], zi[k]);
+          e[k] = _mm256_add_pd(rr, ii);
+          const __m256d nr = Round32(_mm256_add_pd(_mm256_sub_pd(rr, ii), cr));
+          zi[k] = Round32(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(two, zr[k]), zi[k]), ci));
+          zr[k] = nr;
+          f[k] = _mm256_sub_pd(f[k], _mm256_and_pd(live[k], one));
+        }
       }
+      __m256d any = live[0];
+      for (int k = 1; k < kChains; ++k) any = _mm256_or_pd(any, live[k]);
       if (_mm256_movemask_pd(any) == 0) break;
     }
     for (int k = 0; k < kChains; ++k) {

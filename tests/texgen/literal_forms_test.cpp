@@ -342,6 +342,155 @@ TEST(LiteralForms, AdjustColor) {
     }
 }
 
+// ---- SinDistort: each pixel fetched from a row and column moved by two sine waves --------------
+
+std::vector<uint32_t> LiteralSinDistort(const std::vector<uint32_t>& P, int64_t S, const int32_t* p) {
+  std::vector<uint32_t> L(P);
+  auto wrap = [S](int64_t v) { return ((v % S) + S) % S; };
+  const int64_t f = int64_t{p[1]} * 256 / S, g = int64_t{p[3]} * 256 / S;
+  const int64_t ax = int64_t{p[0]} * S / 256, ay = int64_t{p[2]} * S / 256;
+  constexpr double k = 0.000545138888888889;
+  for (int64_t y = 0; y < S; ++y)
+    for (int64_t x = 0; x < S; ++x) {
+      const int64_t m = static_cast<int64_t>(std::trunc(static_cast<double>(ay) * std::sin(static_cast<double>(y * g) * k)));
+      const double r = std::trunc(y + static_cast<double>(ax) * std::sin(static_cast<double>(x * f) * k));
+      const uint32_t src = P[wrap(m + x) + wrap(static_cast<int64_t>(r)) * S];
+      L[x + y * S] = (L[x + y * S] & 0xFF000000u) | (src & 0x00FFFFFFu);
+    }
+  return L;
+}
+
+TEST(LiteralForms, SinDistort) {
+  const std::vector<std::vector<int32_t>> params = {
+      {16, 32, 16, 32}, {0, 0, 0, 0}, {255, 255, 255, 255}, {200, 3, 7, 250}, {1, 128, 255, 1}};
+  for (int size : {32, 128, 256})
+    for (const auto& p : params) {
+      TextureFixture f(size);
+      FillPicture(f, 0, static_cast<uint32_t>(size + p[1]));
+      const std::vector<uint32_t> P = Previous(f);
+      EXPECT_EQ(FirstDifference(RunFast(f, kOpSinDistort, p), LiteralSinDistort(P, size, p.data())), -1)
+          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+    }
+}
+
+// ---- Lenz: pixels within the radius fetched from a point pushed out or pulled in ------------------
+
+std::vector<uint32_t> LiteralLenz(const std::vector<uint32_t>& P, int64_t S, const int32_t* p) {
+  std::vector<uint32_t> L(P);
+  const int64_t cx = int64_t{p[0]} * S / 256, cy = int64_t{p[1]} * S / 256;
+  const double g = (4.0 * p[2] - 512) / 128;
+  const int64_t R = std::max<int64_t>(1, int64_t{p[3]} * S / 256);
+  for (int64_t y = 0; y < S; ++y)
+    for (int64_t x = 0; x < S; ++x) {
+      const double dx = static_cast<double>(x - cx), dy = static_cast<double>(y - cy);
+      const double l = std::sqrt(dx * dx + dy * dy);
+      if (l > R) continue;
+      const double v = (R - l) * g / R + 1;
+      const double sx = dx * v + cx, sy = dy * v + cy;
+      if (sx >= 0 && sx < S && sy >= 0 && sy < S) {
+        const uint32_t src = P[static_cast<int64_t>(sx) + static_cast<int64_t>(sy) * S];
+        L[x + y * S] = (L[x + y * S] & 0xFF000000u) | (src & 0x00FFFFFFu);
+      }
+    }
+  return L;
+}
+
+TEST(LiteralForms, Lenz) {
+  const std::vector<std::vector<int32_t>> params = {
+      {128, 128, 192, 96}, {0, 0, 255, 255}, {255, 10, 0, 40}, {128, 128, 128, 0}, {37, 200, 64, 255}};
+  for (int size : {32, 128, 256})
+    for (const auto& p : params) {
+      TextureFixture f(size);
+      FillPicture(f, 0, static_cast<uint32_t>(size + p[2]));
+      const std::vector<uint32_t> P = Previous(f);
+      EXPECT_EQ(FirstDifference(RunFast(f, kOpLenz, p), LiteralLenz(P, size, p.data())), -1)
+          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+    }
+}
+
+// ---- RadialBlur: each pass averages every pixel with the neighbours of its point nearer the centre --
+
+std::vector<uint32_t> LiteralRadialBlur(std::vector<uint32_t> L, int64_t S, const int32_t* p) {
+  const int64_t ctr = S / 2;
+  const double f = (255 - int64_t{p[1]}) / 255.0;
+  std::vector<uint32_t> Z(static_cast<size_t>(S * S + S), 0);
+  for (int pass = 0; pass < p[0]; ++pass) {
+    std::copy(L.begin(), L.end(), Z.begin());
+    for (int64_t y = 0; y < S; ++y)
+      for (int64_t x = 0; x < S; ++x) {
+        const double vx = ctr + (x - ctr) * f, vy = ctr + (y - ctr) * f;
+        if (!(vx >= 1 && vx < S && vy >= 1 && vy < S)) continue;
+        const int64_t m = static_cast<int64_t>(vx) + static_cast<int64_t>(vy) * S;
+        const uint32_t a = Z[m + S], b = Z[m - S], l = Z[m - 1], r = Z[m + 1], self = Z[x + y * S];
+        uint32_t v = self & 0xFF000000u;
+        for (int sh = 0; sh < 24; sh += 8) {
+          const uint32_t sum = ((a >> sh) & 0xFF) + ((b >> sh) & 0xFF) + 4 * ((self >> sh) & 0xFF) +
+                               ((l >> sh) & 0xFF) + ((r >> sh) & 0xFF);
+          v |= (sum >> 3) << sh;
+        }
+        L[x + y * S] = v;
+      }
+  }
+  return L;
+}
+
+TEST(LiteralForms, RadialBlur) {
+  const std::vector<std::vector<int32_t>> params = {{1, 16}, {4, 16}, {2, 0}, {3, 255}, {1, 200}, {0, 50}};
+  for (int size : {32, 128, 256})
+    for (const auto& p : params) {
+      TextureFixture f(size);
+      FillPicture(f, 0, static_cast<uint32_t>(size + p[1]));
+      EXPECT_EQ(FirstDifference(RunFast(f, kOpRadialBlur, p), LiteralRadialBlur(Previous(f), size, p.data())), -1)
+          << "size " << size << " p " << p[0] << "," << p[1];
+    }
+}
+
+// ---- RotorZoom: the source position stepped along each row, one pixel after another -------------
+
+std::vector<uint32_t> LiteralRotorZoom(const std::vector<uint32_t>& P, int64_t S, const int32_t* p) {
+  constexpr double K = 0.017444444444444446;
+  std::vector<uint32_t> L(P);
+  const int64_t h = S / 2;
+  const int64_t t1 = -(255 - int64_t{p[0]}) * S / 256, t2 = -(255 - int64_t{p[1]}) * S / 256;
+  const double u = std::trunc(static_cast<double>(-h - t1) * p[3] / 64);
+  const double v = std::trunc(static_cast<double>(-h - t2) * p[3] / 64);
+  const double a = p[2] * 1.40625, theta = a * K, theta2 = (a - 45) * K;
+  const double cosT = std::cos(theta), sinT = std::sin(theta);
+  const double dx = p[3] * cosT / 64, dy = p[3] * sinT / 64;
+  double rowX = h + 0.0109375 * S * p[3] * std::sin(theta2) + u * cosT - v * sinT;
+  double rowY = h - 0.0109375 * S * p[3] * std::cos(theta2) + u * sinT + v * cosT;
+  for (int64_t y = 0; y < S; ++y) {
+    double X = rowX, Y = rowY;
+    for (int64_t x = 0; x < S; ++x) {
+      const double sx = p[4] * X / 64, sy = p[5] * Y / 64;
+      uint32_t& px = L[x + y * S];
+      if (sx >= 0 && sx < S && sy >= 0 && sy < S)
+        px = (px & 0xFF000000u) | (P[static_cast<int64_t>(sx) + static_cast<int64_t>(sy) * S] & 0x00FFFFFFu);
+      else
+        px &= 0xFF000000u;
+      X += dx;
+      Y += dy;
+    }
+    rowX -= dy;
+    rowY += dx;
+  }
+  return L;
+}
+
+TEST(LiteralForms, RotorZoom) {
+  const std::vector<std::vector<int32_t>> params = {{128, 128, 32, 80, 64, 64}, {128, 128, 0, 64, 64, 64},
+                                                    {0, 255, 255, 255, 255, 1},  {77, 13, 100, 3, 200, 90},
+                                                    {255, 0, 64, 0, 0, 255}};
+  for (int size : {32, 128, 256})
+    for (const auto& p : params) {
+      TextureFixture f(size);
+      FillPicture(f, 0, static_cast<uint32_t>(size + p[2]));
+      const std::vector<uint32_t> P = Previous(f);
+      EXPECT_EQ(FirstDifference(RunFast(f, kOpRotorZoom, p), LiteralRotorZoom(P, size, p.data())), -1)
+          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+    }
+}
+
 // ---- Mandelbrot and Julia: one pixel's escape loop at a time, at every lane width ---------------
 
 // Restores the widest lanes whatever way a test leaves.
