@@ -288,6 +288,7 @@ struct PresentTarget {
 };
 
 struct SoftDeviceCore;  // the rasterizer behind the device (render/soft_device/)
+struct CallLog;         // render/soft_device/call_log.h
 
 struct Device {
   void BeginScene();
@@ -333,6 +334,8 @@ struct Device {
   void SetPresentTarget(const PresentTarget& target);
   // Waits until every queued primitive is in the back buffer.
   void Flush();
+  // From now on every call is also appended to `log` (null stops it), after the whole state.
+  void SetCallLog(CallLog* log);
 
   std::unique_ptr<SoftDeviceCore> core;
 };

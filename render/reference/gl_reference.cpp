@@ -3,7 +3,7 @@
 // The mapping, state by state: matrices load unchanged (the device's row-vector layout is GL's
 // column-major layout of the same transform), with a half-pixel shift in front for integer pixel
 // centres; clip z runs from 0 to w; the scene ambient comes from the ambient state; lights are set
-// under an identity modelview; local viewer, separate specular colour and first-vertex flat
+// under the view transform (world space) and the world transform follows them; local viewer, separate specular colour and first-vertex flat
 // shading are on; a stage without texture reads a white texel. Winding is judged on the picture,
 // which both show the same way up, so the device's clockwise front face is GL's CW front face.
 #include "render/reference/gl_reference.h"
@@ -15,6 +15,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,6 +94,7 @@ struct GlReferenceImpl {
   EGLContext context = EGL_NO_CONTEXT;
   GLuint fbo = 0, colour = 0, depth = 0;
   GLuint white = 0;
+  GLuint staging = 0, stagingFbo = 0;
   int width = 0, height = 0;
   uint32_t rs[256] = {};
   uint32_t ts[kTextureStages][32] = {};
@@ -100,11 +102,12 @@ struct GlReferenceImpl {
   int textures[kTextureStages] = {};
   uint32_t fvf = kFvfMeshVertex;
   Viewport viewport;
-  Matrix projection = IdentityMatrix();
+  Matrix projection = IdentityMatrix(), view = IdentityMatrix(), world = IdentityMatrix();
   DeviceMaterial material;
   DeviceLight lights[kMaxLights];
   bool enabled[kMaxLights] = {};
   std::vector<GLuint> glTextures;
+  std::vector<int> textureSizes;
 
   PFNGLACTIVETEXTUREPROC activeTexture = nullptr;
   PFNGLCLIENTACTIVETEXTUREARBPROC clientActiveTexture = nullptr;
@@ -118,6 +121,8 @@ struct GlReferenceImpl {
   PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
   PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
   PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+  PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D = nullptr;
+  PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
 
   void Apply(bool lines);
 };
@@ -171,8 +176,10 @@ std::unique_ptr<GlReference> GlReference::Create(int width, int height, int thre
   g.renderbufferStorage = Proc<PFNGLRENDERBUFFERSTORAGEPROC>("glRenderbufferStorage");
   g.framebufferRenderbuffer = Proc<PFNGLFRAMEBUFFERRENDERBUFFERPROC>("glFramebufferRenderbuffer");
   g.checkFramebufferStatus = Proc<PFNGLCHECKFRAMEBUFFERSTATUSPROC>("glCheckFramebufferStatus");
+  g.framebufferTexture2D = Proc<PFNGLFRAMEBUFFERTEXTURE2DPROC>("glFramebufferTexture2D");
+  g.blitFramebuffer = Proc<PFNGLBLITFRAMEBUFFERPROC>("glBlitFramebuffer");
   if (!g.activeTexture || !g.clientActiveTexture || !g.blendEquation || !g.clipControl || !g.provokingVertex ||
-      !g.genFramebuffers || !g.checkFramebufferStatus)
+      !g.genFramebuffers || !g.checkFramebufferStatus || !g.framebufferTexture2D || !g.blitFramebuffer)
     return fail("the GL context lacks a needed entry point (glClipControl, framebuffer objects, ...)");
 
   g.genFramebuffers(1, &g.fbo);
@@ -219,7 +226,7 @@ void GlReference::ResetState() {
   }
   for (bool& e : g.enabled) e = false;
   g.fvf = kFvfMeshVertex;
-  g.projection = IdentityMatrix();
+  g.projection = g.view = g.world = IdentityMatrix();
   g.material = DeviceMaterial{};
   g.viewport = {0, 0, static_cast<uint32_t>(g.width), static_cast<uint32_t>(g.height), 0, 1};
 }
@@ -261,7 +268,11 @@ void GlReference::Clear(uint32_t flags, uint32_t color, float z) {
 
 void GlReference::SetViewport(const Viewport& v) { impl_->viewport = v; }
 void GlReference::SetTransform(TransformState state, const Matrix& m) {
-  if (state == TransformState::Projection) impl_->projection = m;
+  switch (state) {
+    case TransformState::Projection: impl_->projection = m; break;
+    case TransformState::View: impl_->view = m; break;
+    case TransformState::World: impl_->world = m; break;
+  }
 }
 void GlReference::SetFVF(uint32_t fvf) { impl_->fvf = fvf; }
 void GlReference::SetRenderState(RenderState state, uint32_t value) {
@@ -281,13 +292,96 @@ void GlReference::LightEnable(uint32_t index, bool enable) {
   if (index < kMaxLights) impl_->enabled[index] = enable;
 }
 
-int GlReference::CreateTexture(int size, const uint32_t* pixels) {
+int GlReference::CreateTexture(int size, const uint32_t* pixels, bool renderTarget) {
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
   impl_->glTextures.push_back(t);
+  impl_->textureSizes.push_back(size);
   return static_cast<int>(impl_->glTextures.size());
+}
+
+void GlReference::UpdateTexture(int texture, const uint32_t* pixels) {
+  GlReferenceImpl& g = *impl_;
+  if (texture < 1 || texture > static_cast<int>(g.glTextures.size())) return;
+  const int size = g.textureSizes[texture - 1];
+  g.activeTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, g.glTextures[texture - 1]);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, size, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+}
+
+void GlReference::CopyToTexture(int texture) {
+  GlReferenceImpl& g = *impl_;
+  if (texture < 1 || texture > static_cast<int>(g.glTextures.size())) return;
+  // On the processor, by the device's own sampling rule: a framebuffer blit rounds the scaled
+  // pixel centres its own way (and upside down), so a texture of another size would differ.
+  std::vector<uint32_t> picture;
+  ReadPixels(picture);
+  const int size = g.textureSizes[texture - 1];
+  std::vector<uint32_t> texels(static_cast<size_t>(size) * size);
+  for (int y = 0; y < size; ++y) {
+    const int sy = static_cast<int>((static_cast<int64_t>(2 * y + 1) * g.height) / (2 * size));
+    for (int x = 0; x < size; ++x)
+      texels[static_cast<size_t>(y) * size + x] =
+          picture[static_cast<size_t>(sy) * g.width + static_cast<int>((static_cast<int64_t>(2 * x + 1) * g.width) / (2 * size))];
+  }
+  UpdateTexture(texture, texels.data());
+}
+
+std::string GlReference::CannotDraw(PrimitiveType type, uint32_t count, const void* vertices, uint32_t stride) const {
+  const GlReferenceImpl& g = *impl_;
+  auto R = [&](RenderState s) { return g.rs[static_cast<uint32_t>(s)]; };
+  if (R(RenderState::FogEnable)) {
+    if (R(RenderState::FogTableMode) != kFogNone) return "pixel (table) fog";
+    if (R(RenderState::FogVertexMode) != kFogNone && R(RenderState::FogVertexMode) != kFogLinear)
+      return "exponential vertex fog";
+    if (R(RenderState::RangeFogEnable)) return "range fog";
+  }
+  const bool lighting = R(RenderState::Lighting) != 0;
+  if (lighting && R(RenderState::ColorVertex) && (g.fvf & kFvfDiffuse) &&
+      (R(RenderState::DiffuseMaterialSource) == kMcsColor1 || R(RenderState::AmbientMaterialSource) == kMcsColor1 ||
+       R(RenderState::EmissiveMaterialSource) == kMcsColor1))
+    return "a vertex colour as a material colour";
+  for (int s = 0; s < kTextureStages; ++s) {
+    const uint32_t* t = g.ts[s];
+    const uint32_t op = t[static_cast<uint32_t>(TextureStageState::ColorOp)];
+    if (op == kTopDisable) break;
+    auto known = [](uint32_t o) {
+      return o == kTopDisable || o == kTopSelectArg1 || o == kTopModulate || o == kTopAdd || o == kTopSubtract;
+    };
+    if (op == kTopBumpEnvMap) return "bump environment mapping";
+    if (!known(op) || !known(t[static_cast<uint32_t>(TextureStageState::AlphaOp)]))
+      return "a stage operation without a GL combiner here";
+    const uint32_t index = t[static_cast<uint32_t>(TextureStageState::TexCoordIndex)];
+    const uint32_t gen = index & 0xFFFF0000u;
+    if (gen == kTciCameraSpaceNormal || gen == kTciCameraSpacePosition) return "camera-space normal or position coordinates";
+    if (gen == kTciPassThru && (index & 0xFFFF) != 0) return "a second coordinate set";
+    const uint32_t* ss = g.ss[s];
+    if (ss[static_cast<uint32_t>(SamplerState::AddressU)] != 1 || ss[static_cast<uint32_t>(SamplerState::AddressV)] != 1)
+      return "a texture address mode other than wrap";
+  }
+  if (lighting && vertices != nullptr) {
+    const uint8_t* base = static_cast<const uint8_t*>(vertices);
+    const uint32_t n = count * (type == PrimitiveType::LineList ? 2 : 3);
+    for (int i = 0; i < kMaxLights; ++i) {
+      if (!g.enabled[i]) continue;
+      const DeviceLight& l = g.lights[i];
+      if (l.type == LightType::Spot) return "a spot light";
+      if (l.type != LightType::Point) continue;
+      // The device cuts a point light off beyond its range; GL has no range.
+      for (uint32_t v = 0; v < n; ++v) {
+        float p[3];
+        std::memcpy(p, base + static_cast<size_t>(v) * stride, 12);
+        float w[3];
+        for (int c = 0; c < 3; ++c)
+          w[c] = p[0] * g.world.m[0][c] + p[1] * g.world.m[1][c] + p[2] * g.world.m[2][c] + g.world.m[3][c];
+        const float dx = w[0] - l.position.x, dy = w[1] - l.position.y, dz = w[2] - l.position.z;
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) > l.range) return "a point light's range";
+      }
+    }
+  }
+  return {};
 }
 
 void GlReference::SetTexture(uint32_t stage, int texture) {
@@ -305,8 +399,9 @@ void GlReferenceImpl::Apply(bool lines) {
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixf(&shift.m[0][0]);
   glMultMatrixf(&projection.m[0][0]);
+  // Lights are placed in world space: under the view transform, before the world transform.
   glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  glLoadMatrixf(&view.m[0][0]);
 
   if (R(RenderState::ZEnable)) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
   glDepthFunc(GlCompare(R(RenderState::ZFunc)));
@@ -389,6 +484,7 @@ void GlReferenceImpl::Apply(bool lines) {
   } else {
     glDisable(GL_LIGHTING);
   }
+  glMultMatrixf(&world.m[0][0]);
 
   bool active = true;
   for (int s = 0; s < kTextureStages; ++s) {
@@ -441,7 +537,7 @@ void GlReferenceImpl::Apply(bool lines) {
     }
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
+    glMatrixMode(GL_MODELVIEW);  // the world transform stays on it for the draw
   }
   (void)lines;
 }
@@ -493,6 +589,29 @@ void GlReference::ReadPixels(std::vector<uint32_t>& out) {
   for (int y = 0; y < g.height; ++y)
     std::memcpy(&out[static_cast<size_t>(y) * g.width], &raw[static_cast<size_t>(g.height - 1 - y) * g.width],
                 static_cast<size_t>(g.width) * 4);
+}
+
+void GlReference::WritePixels(const uint32_t* pixels) {
+  GlReferenceImpl& g = *impl_;
+  // Through a texture drawn by a framebuffer blit: no fragment state of the frame applies.
+  if (g.staging == 0) {
+    glGenTextures(1, &g.staging);
+    glBindTexture(GL_TEXTURE_2D, g.staging);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, g.width, g.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    g.genFramebuffers(1, &g.stagingFbo);
+    g.bindFramebuffer(GL_READ_FRAMEBUFFER, g.stagingFbo);
+    g.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.staging, 0);
+  }
+  g.activeTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, g.staging);
+  // Top row first into a bottom-up framebuffer: the blit turns it over.
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, g.width, g.height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+  g.bindFramebuffer(GL_READ_FRAMEBUFFER, g.stagingFbo);
+  g.bindFramebuffer(GL_DRAW_FRAMEBUFFER, g.fbo);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisable(GL_SCISSOR_TEST);
+  g.blitFramebuffer(0, 0, g.width, g.height, 0, g.height, g.width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  g.bindFramebuffer(GL_FRAMEBUFFER, g.fbo);
 }
 
 void GlReference::Finish() { glFinish(); }

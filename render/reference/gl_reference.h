@@ -38,11 +38,21 @@ class GlReference {
   void SetLight(uint32_t index, const DeviceLight& light);
   void LightEnable(uint32_t index, bool enable);
   // Textures are S x S pixels 0xAARRGGBB, first row first; 0 is "no texture".
-  int CreateTexture(int size, const uint32_t* pixels);
+  // A render-target texture (`renderTarget`) is made the same way: CopyToTexture writes any.
+  int CreateTexture(int size, const uint32_t* pixels, bool renderTarget = false);
   void SetTexture(uint32_t stage, int texture);
+  // New pixels for a texture made by CreateTexture (the same size).
+  void UpdateTexture(int texture, const uint32_t* pixels);
+  // The picture drawn so far into the texture, whole onto whole, by the device's nearest sampling.
+  void CopyToTexture(int texture);
+  // Why the current state cannot be drawn the way the device draws it (empty: it can). The
+  // vertices are read for what depends on them (a point light's range).
+  std::string CannotDraw(PrimitiveType type, uint32_t count, const void* vertices, uint32_t stride) const;
   void DrawPrimitiveUP(PrimitiveType type, uint32_t count, const void* vertices, uint32_t stride);
   // The picture as the device's back buffer holds it: 0xAARRGGBB, top row first.
   void ReadPixels(std::vector<uint32_t>& out);
+  // The whole picture replaced, in the same layout (depth stays).
+  void WritePixels(const uint32_t* pixels);
   void Finish();
 
  private:

@@ -35,18 +35,45 @@ struct SoftBackend {
   void SetMaterial(const DeviceMaterial& m) { device->SetMaterial(m); }
   void SetLight(uint32_t i, const DeviceLight& l) { device->SetLight(i, l); }
   void LightEnable(uint32_t i, bool e) { device->LightEnable(i, e); }
-  int CreateTexture(int size, const uint32_t* pixels) {
+  int CreateTexture(int size, const uint32_t* pixels, bool renderTarget = false) {
     DeviceTexture* t = nullptr;
-    if (!device->CreateTexture(size, size, 0, 0, Format::A8R8G8B8, Pool::Managed, &t)) return 0;
+    if (!device->CreateTexture(size, size, 0, renderTarget ? kUsageRenderTarget : 0, Format::A8R8G8B8,
+                               renderTarget ? Pool::Default : Pool::Managed, &t))
+      return 0;
+    textures.push_back(t);
+    const int handle = static_cast<int>(textures.size());
+    if (pixels) UpdateTexture(handle, pixels);
+    return handle;
+  }
+  void UpdateTexture(int handle, const uint32_t* pixels) {
+    DeviceTexture* t = textures[handle - 1];
     LockedRect r;
     if (t->LockRect(0, &r, nullptr, kLockDiscard)) {
-      for (int y = 0; y < size; ++y)
-        std::copy(pixels + y * size, pixels + (y + 1) * size,
+      for (int y = 0; y < t->size; ++y)
+        std::copy(pixels + y * t->size, pixels + (y + 1) * t->size,
                   reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.bits) + y * r.pitch));
       t->UnlockRect(0);
     }
-    textures.push_back(t);
-    return static_cast<int>(textures.size());
+  }
+  // The whole back buffer, top row first.
+  void WritePixels(const uint32_t* pixels) {
+    DeviceSurface* s = nullptr;
+    device->GetRenderTarget(0, &s);
+    LockedRect r;
+    if (s->LockRect(&r, nullptr, 0)) {
+      for (int y = 0; y < s->height; ++y)
+        std::copy(pixels + static_cast<size_t>(y) * s->width, pixels + static_cast<size_t>(y + 1) * s->width,
+                  reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.bits) + y * r.pitch));
+      s->UnlockRect();
+    }
+    s->Release();
+  }
+  void CopyToTexture(int handle) {
+    DeviceSurface *target = nullptr, *level = nullptr;
+    if (device->GetRenderTarget(0, &target) && textures[handle - 1]->GetSurfaceLevel(0, &level))
+      device->StretchRect(target, nullptr, level, nullptr, kFilterNone);
+    if (level) level->Release();
+    if (target) target->Release();
   }
   void SetTexture(uint32_t stage, int t) { device->SetTexture(stage, t > 0 ? textures[t - 1] : nullptr); }
   void DrawPrimitiveUP(PrimitiveType type, uint32_t n, const void* v, uint32_t stride) {

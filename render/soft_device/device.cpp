@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/worker_pool.h"
+#include "render/soft_device/call_log.h"
 #include "render/soft_device/soft_core.h"
 
 namespace terra {
@@ -131,6 +132,10 @@ void Device::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32
   // Only whole-viewport clears are used; a rectangle list is refused rather than half-honoured.
   if (rectCount != 0 || rects != nullptr) return;
   SoftDeviceCore& c = *core;
+  if (c.log) {
+    DeviceCall& k = c.log->Add(DeviceCall::kClear);
+    k.a = flags, k.b = color, k.z = z;
+  }
   soft::Chunk& k = c.NewChunk();
   k.kind = soft::Chunk::kClear;
   const Viewport& v = c.viewport;
@@ -174,9 +179,15 @@ void Device::SetViewport(const Viewport& v) {
   if (w.width > core->width - w.x) w.width = core->width - w.x;
   if (w.height > core->height - w.y) w.height = core->height - w.y;
   core->viewport = w;
+  if (core->log) core->log->Add(DeviceCall::kViewport).viewport = w;
 }
 
 void Device::SetTransform(TransformState state, const Matrix& m) {
+  if (core->log) {
+    DeviceCall& k = core->log->Add(DeviceCall::kTransform);
+    k.a = static_cast<uint32_t>(state);
+    k.matrix = m;
+  }
   switch (state) {
     case TransformState::Projection: core->projection = m; break;
     case TransformState::View: core->view = m; break;
@@ -184,11 +195,18 @@ void Device::SetTransform(TransformState state, const Matrix& m) {
   }
 }
 
-void Device::SetFVF(uint32_t fvf) { core->fvf = fvf; }
+void Device::SetFVF(uint32_t fvf) {
+  core->fvf = fvf;
+  if (core->log) core->log->Add(DeviceCall::kFvf).a = fvf;
+}
 
 void Device::SetRenderState(RenderState state, uint32_t value) {
   uint32_t i = Rs(state);
   if (i < soft::kRenderStateCount) core->renderState[i] = value;
+  if (core->log && i < soft::kRenderStateCount) {
+    DeviceCall& k = core->log->Add(DeviceCall::kRenderState);
+    k.a = i, k.b = value;
+  }
 }
 uint32_t Device::GetRenderState(RenderState state) const {
   uint32_t i = Rs(state);
@@ -197,11 +215,22 @@ uint32_t Device::GetRenderState(RenderState state) const {
 
 void Device::SetTexture(uint32_t stage, DeviceTexture* texture) {
   if (stage < kTextureStages) core->textures[stage] = texture;
+  if (core->log && stage < kTextureStages) {
+    const uint32_t number = core->log->Number(texture);
+    DeviceCall& k = core->log->Add(DeviceCall::kTexture);
+    k.a = stage, k.b = number;
+  }
 }
 
 void Device::SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) {
   uint32_t i = static_cast<uint32_t>(state);
-  if (stage < kTextureStages && i < soft::kStageStateCount) core->stageState[stage][i] = value;
+  if (stage < kTextureStages && i < soft::kStageStateCount) {
+    core->stageState[stage][i] = value;
+    if (core->log) {
+      DeviceCall& k = core->log->Add(DeviceCall::kStageState);
+      k.a = stage, k.b = i, k.c = value;
+    }
+  }
 }
 uint32_t Device::GetTextureStageState(uint32_t stage, TextureStageState state) const {
   uint32_t i = static_cast<uint32_t>(state);
@@ -214,7 +243,13 @@ void Device::SetSamplerState(uint32_t sampler, SamplerState state, uint32_t valu
     if (state == SamplerState::DmapOffset) core->displacementOffset = value;
     return;
   }
-  if (sampler < kTextureStages && i < soft::kSamplerStateCount) core->samplerState[sampler][i] = value;
+  if (sampler < kTextureStages && i < soft::kSamplerStateCount) {
+    core->samplerState[sampler][i] = value;
+    if (core->log) {
+      DeviceCall& k = core->log->Add(DeviceCall::kSamplerState);
+      k.a = sampler, k.b = i, k.c = value;
+    }
+  }
 }
 uint32_t Device::GetSamplerState(uint32_t sampler, SamplerState state) const {
   uint32_t i = static_cast<uint32_t>(state);
@@ -223,19 +258,39 @@ uint32_t Device::GetSamplerState(uint32_t sampler, SamplerState state) const {
   return sampler < kTextureStages && i < soft::kSamplerStateCount ? core->samplerState[sampler][i] : 0;
 }
 
-void Device::SetMaterial(const DeviceMaterial& m) { core->material = m; }
+void Device::SetMaterial(const DeviceMaterial& m) {
+  core->material = m;
+  if (core->log) core->log->Add(DeviceCall::kMaterial).material = m;
+}
 
 void Device::SetLight(uint32_t index, const DeviceLight& light) {
-  if (index < kMaxLights) core->lights[index] = light;
+  if (index >= kMaxLights) return;
+  core->lights[index] = light;
+  if (core->log) {
+    DeviceCall& k = core->log->Add(DeviceCall::kLight);
+    k.a = index;
+    k.light = light;
+  }
 }
 
 void Device::LightEnable(uint32_t index, bool enable) {
-  if (index < kMaxLights) core->lightEnabled[index] = enable;
+  if (index >= kMaxLights) return;
+  core->lightEnabled[index] = enable;
+  if (core->log) {
+    DeviceCall& k = core->log->Add(DeviceCall::kLightEnable);
+    k.a = index, k.b = enable;
+  }
 }
 
 bool Device::DrawPrimitiveUP(PrimitiveType type, uint32_t count, const void* vertices,
                              uint32_t stride) {
   if (vertices == nullptr) return false;
+  if (core->log) {
+    DeviceCall& k = core->log->Add(DeviceCall::kDraw);
+    k.a = static_cast<uint32_t>(type), k.b = count, k.c = stride;
+    k.bytes = static_cast<size_t>(count) * (type == PrimitiveType::LineList ? 2 : 3) * stride;
+    k.offset = core->log->Store(vertices, k.bytes);
+  }
   return core->Draw(type, count, static_cast<const uint8_t*>(vertices), stride);
 }
 
@@ -265,6 +320,11 @@ bool Device::StretchRect(DeviceSurface* source, const Rect* sourceRect, DeviceSu
     uint32_t* drow = dest->pixels + static_cast<size_t>(y) * (dest->pitch / 4);
     for (int x = 0; x < dw; ++x)
       drow[x] = srow[static_cast<int>((static_cast<int64_t>(2 * x + 1) * sw) / (2 * dw))];
+  }
+  if (core->log) {
+    // A texture met here first is logged with the copied pixels; the replayed copy writes the same.
+    const uint32_t number = core->log->Number(dest->container);
+    core->log->Add(DeviceCall::kCopyToTexture).a = number;
   }
   return true;
 }
@@ -324,6 +384,7 @@ void DeviceTexture::Release() {
   for (DeviceTexture*& bound : device->core->textures)
     if (bound == this) bound = nullptr;
   --device->core->liveTextures;
+  if (device->core->log) device->core->log->Forget(this);
   delete this;
 }
 
@@ -346,6 +407,11 @@ bool DeviceSurface::LockRect(LockedRect* out, const Rect* rect, uint32_t flags) 
 bool DeviceSurface::UnlockRect() {
   if (!locked) return false;
   locked = false;
+  // Only a texture written after the log met it needs its pixels again; a first bind copies them.
+  if (container != nullptr && device->core->log) {
+    CallLog& log = *device->core->log;
+    if (auto found = log.numbers.find(container); found != log.numbers.end()) log.Contents(found->second, *container);
+  }
   return true;
 }
 

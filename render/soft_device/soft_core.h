@@ -168,6 +168,7 @@ struct SoftDeviceCore {
   int presents = 0;
   int liveTextures = 0;
   PresentTarget presentTarget;
+  CallLog* log = nullptr;
 
   // Queued work.
   std::vector<soft::RasterState> states;
