@@ -63,8 +63,13 @@ using MapShiftRowFn = long long (*)(const unsigned*, const unsigned*, unsigned*,
 // The AVX2 row of MapShift (filters_avx2.cpp); null where that file was built without AVX2.
 MapShiftRowFn MapShiftRowAvx2();
 
+using BlurBlocksFn = long long (*)(unsigned*, long long, const long long*, unsigned);
+// A blur pass eight pixels at a time (filters_avx2.cpp); null where that file was built without AVX2.
+BlurBlocksFn BlurBlocksAvx2();
+
 namespace {
 MapShiftRowFn MapShiftRowWide();
+BlurBlocksFn BlurBlocksWide();
 }  // namespace
 
 // ---- geometric distortions -------------------------------------------------------------------
@@ -599,9 +604,55 @@ void BlurPassChecked(const BlurZones& z, const BlurPass& b) {
   }
 }
 
+#if defined(__SSE2__)
+// The pass four pixels at a time from pixel 0, for passes whose backward reads all reach four
+// pixels or more back: a block then reads only pixels of earlier blocks, already written, and of
+// its own and later blocks, not yet written, exactly as the pairs do. The bytes are the pairs'.
+// Returns the pixels done.
+long long BlurBlocksSse2(uint32_t* V, int64_t count, const long long offsets[5], uint32_t brightness) {
+  const __m128i halfMask = _mm_set1_epi32(0x007F7F7F);
+  const __m128i eighthMask = _mm_set1_epi32(0x001F1F1F);
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i bright = _mm_set1_epi32(static_cast<int>(brightness * 0x010101u));
+  const uint32_t* ph = V + offsets[0];
+  const uint32_t* p0 = V + offsets[1];
+  const uint32_t* p1 = V + offsets[2];
+  const uint32_t* p2 = V + offsets[3];
+  const uint32_t* p3 = V + offsets[4];
+  auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto eighth = [&](const uint32_t* p) { return _mm_and_si128(_mm_srli_epi64(load(p), 3), eighthMask); };
+  int64_t n = 0;
+  for (; n + 4 <= count; n += 4) {
+    const __m128i self = load(V + n);
+    __m128i v = _mm_and_si128(_mm_srli_epi64(load(ph + n), 1), halfMask);
+    v = _mm_adds_epu8(v, eighth(p0 + n));
+    v = _mm_adds_epu8(v, eighth(p1 + n));
+    v = _mm_adds_epu8(v, eighth(p2 + n));
+    v = _mm_adds_epu8(v, bright);
+    v = _mm_adds_epu8(v, eighth(p3 + n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(V + n), _mm_or_si128(v, _mm_and_si128(self, alphaMask)));
+  }
+  return n;
+}
+#endif
+
 void BlurPassFast(const BlurZones& z, const BlurPass& b) {
   uint32_t* V = z.live;
   const int64_t count = z.liveCount;
+  // Blocks as wide as the nearest backward read allows (pairs read the pair before them as
+  // written, and a wider block must not hold a pixel it reads as written); the pairs finish.
+  const long long offsets[5] = {b.half, b.eighth[0], b.eighth[1], b.eighth[2], b.eighth[3]};
+  int64_t nearestBack = INT64_MAX;
+  for (long long o : offsets)
+    if (o < 0) nearestBack = std::min<int64_t>(nearestBack, -o);
+  int64_t start = 0;
+  const int lanes = FilterLanes();
+  if (const BlurBlocksFn wide = BlurBlocksWide(); wide && lanes >= 32 && nearestBack >= 8)
+    start = wide(V, count, offsets, b.brightness);
+#if defined(__SSE2__)
+  else if (lanes >= 16 && nearestBack >= 4)
+    start = BlurBlocksSse2(V, count, offsets, b.brightness);
+#endif
 #if defined(__SSE2__)
   // The packed form: a pair is 8 bytes; shifting the group and masking each byte (alpha bytes
   // masked to 0) gives the per-byte halves and eighths, summed with saturating byte additions.
@@ -615,7 +666,7 @@ void BlurPassFast(const BlurZones& z, const BlurPass& b) {
   const uint32_t* p2 = V + b.eighth[2];
   const uint32_t* p3 = V + b.eighth[3];
   auto load = [](const uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
-  for (int64_t n = 0; n < count; n += 2) {
+  for (int64_t n = start; n < count; n += 2) {
     const __m128i self = load(V + n);
     __m128i v = _mm_and_si128(_mm_srli_epi64(load(ph + n), 1), halfMask);
     v = _mm_adds_epu8(v, _mm_and_si128(_mm_srli_epi64(load(p0 + n), 3), eighthMask));
@@ -627,7 +678,7 @@ void BlurPassFast(const BlurZones& z, const BlurPass& b) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(V + n), v);
   }
 #else
-  for (int64_t n = 0; n < count; n += 2) {
+  for (int64_t n = start; n < count; n += 2) {
     uint32_t out[2];
     for (int k = 0; k < 2; ++k) {
       const int64_t m = n + k;
@@ -1100,6 +1151,10 @@ void Sharpen(TextureOpContext& c) { Neighbourhood<SharpenKernel, kNbSharpen>(c);
 namespace {
 MapShiftRowFn MapShiftRowWide() {
   static const MapShiftRowFn wide = HasAvx2() ? MapShiftRowAvx2() : nullptr;
+  return wide;
+}
+BlurBlocksFn BlurBlocksWide() {
+  static const BlurBlocksFn wide = HasAvx2() ? BlurBlocksAvx2() : nullptr;
   return wide;
 }
 }  // namespace

@@ -17,6 +17,7 @@ using SharpenRowsFnAvx2 = bool (*)(const unsigned char*, const unsigned char*, c
                                    const unsigned char*, unsigned char*, unsigned char*, long long, long long);
 using MapShiftRowFnAvx2 = long long (*)(const unsigned*, const unsigned*, unsigned*, long long, long long,
                                         long long, const int*);
+using BlurBlocksFnAvx2 = long long (*)(unsigned*, long long, const long long*, unsigned);
 
 #if defined(__AVX2__)
 namespace {
@@ -224,8 +225,41 @@ struct SharpenTwoRows {
   }
 };
 
+// A pass of the blur family eight pixels at a time from pixel 0, for passes whose backward reads
+// all reach eight pixels or more back (the caller checks): each block then reads, as the pairs do,
+// only pixels of earlier blocks already written and pixels of its own and later blocks not yet
+// written. The bytes are those of the pair loop (filters.cpp): each shifted and masked, summed
+// with saturation in the same order. offsets: half, then the four eighths. Returns the pixels done.
+long long BlurBlocks(unsigned* V, long long count, const long long* offsets, unsigned brightness) {
+  const __m256i halfMask = _mm256_set1_epi32(0x007F7F7F);
+  const __m256i eighthMask = _mm256_set1_epi32(0x001F1F1F);
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i bright = _mm256_set1_epi32(static_cast<int>(brightness * 0x010101u));
+  const unsigned* ph = V + offsets[0];
+  const unsigned* p0 = V + offsets[1];
+  const unsigned* p1 = V + offsets[2];
+  const unsigned* p2 = V + offsets[3];
+  const unsigned* p3 = V + offsets[4];
+  auto eighth = [&](const unsigned* p) {
+    return _mm256_and_si256(_mm256_srli_epi64(Avx2::Load(p), 3), eighthMask);
+  };
+  long long n = 0;
+  for (; n + 8 <= count; n += 8) {
+    const __m256i self = Avx2::Load(V + n);
+    __m256i v = _mm256_and_si256(_mm256_srli_epi64(Avx2::Load(ph + n), 1), halfMask);
+    v = _mm256_adds_epu8(v, eighth(p0 + n));
+    v = _mm256_adds_epu8(v, eighth(p1 + n));
+    v = _mm256_adds_epu8(v, eighth(p2 + n));
+    v = _mm256_adds_epu8(v, bright);
+    v = _mm256_adds_epu8(v, eighth(p3 + n));
+    Avx2::Store(V + n, _mm256_or_si256(v, _mm256_and_si256(self, alphaMask)));
+  }
+  return n;
+}
+
 }  // namespace
 
+BlurBlocksFnAvx2 BlurBlocksAvx2() { return &BlurBlocks; }
 MapShiftRowFnAvx2 MapShiftRowAvx2() { return &MapShiftRow; }
 SharpenRowsFnAvx2 SharpenRowsAvx2() { return &SharpenTwoRows::Rows; }
 
@@ -244,6 +278,7 @@ FadeSidesFnAvx2 FadeSidesAvx2() { return nullptr; }
 FadeRowsFnAvx2 FadeRowsAvx2() { return nullptr; }
 MapShiftRowFnAvx2 MapShiftRowAvx2() { return nullptr; }
 SharpenRowsFnAvx2 SharpenRowsAvx2() { return nullptr; }
+BlurBlocksFnAvx2 BlurBlocksAvx2() { return nullptr; }
 #endif
 
 }  // namespace terra

@@ -560,5 +560,103 @@ TEST(LiteralForms, MandelbrotAndJuliaAtEveryLaneWidth) {
   }
 }
 
+// ---- Emboss: each colour byte the integer root of its two 3 x 3 gradients squared and summed ----
+
+std::vector<uint32_t> LiteralEmboss(const std::vector<uint32_t>& P, int64_t S) {
+  std::vector<uint32_t> L(P.size());
+  auto at = [&](int64_t x, int64_t y, int s) -> int64_t {
+    x = std::clamp<int64_t>(x, 0, S - 1), y = std::clamp<int64_t>(y, 0, S - 1);
+    return (P[x + y * S] >> s) & 0xFF;
+  };
+  for (int64_t y = 0; y < S; ++y)
+    for (int64_t x = 0; x < S; ++x) {
+      uint32_t v = P[x + y * S] & 0xFF000000u;
+      for (int s = 0; s < 24; s += 8) {
+        const int64_t gx = at(x + 1, y - 1, s) + at(x + 1, y, s) + at(x + 1, y + 1, s) - at(x - 1, y + 1, s) -
+                           at(x - 1, y, s) - at(x - 1, y - 1, s) + 128;
+        const int64_t gy = at(x - 1, y + 1, s) + at(x, y + 1, s) + at(x + 1, y + 1, s) - at(x + 1, y - 1, s) -
+                           at(x, y - 1, s) - at(x - 1, y - 1, s) + 128;
+        const int64_t root = static_cast<int64_t>(std::sqrt(static_cast<double>(gx * gx + gy * gy)));
+        v |= static_cast<uint32_t>(std::min<int64_t>(root, 255)) << s;
+      }
+      L[x + y * S] = v;
+    }
+  return L;
+}
+
+// Random bytes give mostly sums past the last root below 256; pictures of narrow byte ranges
+// about a level give the small sums, perfect squares and their neighbours among them.
+TEST(LiteralForms, EmbossAtEveryLaneWidth) {
+  for (int lanes : {32, 16, 0}) {
+    LaneLimit limit(lanes);
+    for (int size : {32, 64, 256})
+      for (uint32_t spread : {0xFFu, 0x3Fu, 0x0Fu, 0x03u}) {
+        TextureFixture f(size);
+        FillPicture(f, 0, static_cast<uint32_t>(size + spread));
+        uint32_t* l = f.Layer(0);
+        const uint32_t level = (0x80u - spread / 2) * 0x01010101u;
+        if (spread != 0xFF)
+          for (int i = 0; i < size * size; ++i) l[i] = (l[i] & 0xFF000000u) | (((l[i] & spread * 0x010101u) + level) & 0xFFFFFFu);
+        const std::vector<uint32_t> P = Previous(f);
+        EXPECT_EQ(FirstDifference(RunFast(f, kOpEmboss, {}), LiteralEmboss(P, size)), -1)
+            << "lanes " << lanes << " size " << size << " spread " << spread;
+      }
+  }
+}
+
+// ---- Blur and MotionBlur: passes over the picture with a row of zeros either side, in place -----
+
+// Pass i of the definition over rows -1..S (the pixel n = -S first), pairs of pixels in
+// increasing order, both read before either is written, a read outside those rows 0.
+std::vector<uint32_t> LiteralBlur(const std::vector<uint32_t>& P, int64_t S, int passes, int32_t brightness,
+                                  bool motion) {
+  const int64_t count = (S + 2) * S;
+  std::vector<uint32_t> V(count, 0);
+  std::copy(P.begin(), P.end(), V.begin() + S);
+  const int64_t bright = std::clamp<int32_t>(brightness, 0, 255);
+  auto read = [&](int64_t n) -> uint32_t { return n >= 0 && n < count ? V[n] : 0; };
+  for (int64_t i = 0; i < passes; ++i) {
+    const int64_t half = motion ? 0 : (((i + 1) >> 3) + 1) * S;
+    const int64_t eighth[4] = {i, -i, motion ? 0 : -(i + 1) * S, 0};
+    for (int64_t n = 0; n < count; n += 2) {
+      uint32_t out[2];
+      for (int64_t k = 0; k < 2; ++k) {
+        const int64_t m = n + k;
+        out[k] = V[m] & 0xFF000000u;
+        for (int s = 0; s < 24; s += 8) {
+          int64_t v = ((read(m + half) >> s) & 0xFF) / 2;
+          for (int64_t o : eighth) v += ((read(m + o) >> s) & 0xFF) / 8;
+          v += bright;
+          out[k] |= static_cast<uint32_t>(std::min<int64_t>(v, 255)) << s;
+        }
+      }
+      V[n] = out[0];
+      V[n + 1] = out[1];
+    }
+  }
+  return std::vector<uint32_t>(V.begin() + S, V.begin() + S + S * S);
+}
+
+// Pass counts whose backward reads fall inside one vector of pixels, just beyond it and far
+// beyond it, at every lane width.
+TEST(LiteralForms, BlurAndMotionBlurAtEveryLaneWidth) {
+  for (int lanes : {32, 16, 0}) {
+    LaneLimit limit(lanes);
+    for (int size : {32, 256})
+      for (int passes : {1, 2, 3, 4, 5, 8, 9, 12, 17})
+        for (int32_t brightness : {0, 40})
+          for (bool motion : {false, true}) {
+            TextureFixture f(size);
+            FillPicture(f, 0, static_cast<uint32_t>(size + passes * 3 + brightness));
+            const std::vector<uint32_t> P = Previous(f);
+            EXPECT_EQ(FirstDifference(RunFast(f, motion ? kOpMotionBlur : kOpBlur, {passes, brightness}),
+                                      LiteralBlur(P, size, passes, brightness, motion)),
+                      -1)
+                << (motion ? "MotionBlur" : "Blur") << " lanes " << lanes << " size " << size << " passes "
+                << passes << " brightness " << brightness;
+          }
+  }
+}
+
 }  // namespace
 }  // namespace terra
