@@ -7,45 +7,13 @@
 #include "platform/image_file.h"
 #include "render/reference/gl_reference.h"
 #include "render/reference/scenes.h"
+#include "render/picture_compare.h"
 #include "test_paths.h"
 
 namespace terra {
 namespace {
 
 constexpr int kW = 1024, kH = 768;
-
-int ChannelDistance(uint32_t a, uint32_t b) {
-  int worst = 0;
-  for (int s = 0; s < 32; s += 8) worst = std::max(worst, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)));
-  return worst;
-}
-
-// A pixel lies on an edge when its neighbourhood holds a step in either picture: a primitive's
-// border (also between flat-shaded faces), a line, a texel border, or the alpha-test cut. Smooth
-// shading changes by less from one pixel to the next.
-bool OnEdge(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x, int y) {
-  for (const std::vector<uint32_t>* img : {&a, &b}) {
-    uint32_t centre = (*img)[y * kW + x];
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        int nx = x + dx, ny = y + dy;
-        if (nx < 0 || ny < 0 || nx >= kW || ny >= kH) continue;
-        if (ChannelDistance((*img)[ny * kW + nx], centre) > 4) return true;
-      }
-  }
-  return false;
-}
-
-void Save(const std::string& path, const std::vector<uint32_t>& px) {
-  std::vector<uint8_t> rgba(px.size() * 4);
-  for (size_t i = 0; i < px.size(); ++i) {
-    rgba[4 * i] = (px[i] >> 16) & 0xFF;
-    rgba[4 * i + 1] = (px[i] >> 8) & 0xFF;
-    rgba[4 * i + 2] = px[i] & 0xFF;
-    rgba[4 * i + 3] = 255;
-  }
-  WritePng(path, kW, kH, rgba.data(), 3);
-}
 
 TEST(DeviceAgainstLlvmpipe, EveryScene) {
   std::string error;
@@ -73,26 +41,17 @@ TEST(DeviceAgainstLlvmpipe, EveryScene) {
     c.gl(*gl);
     gl->ReadPixels(theirs);
 
-    int drawn = 0, close = 0, offEdge = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const uint32_t a = ours[y * kW + x] & 0xFFFFFF, b = theirs[y * kW + x] & 0xFFFFFF;
-        if (a != 0x787878 || b != 0x787878) ++drawn;
-        if (ChannelDistance(a, b) <= 3) {
-          ++close;
-        } else if (!OnEdge(ours, theirs, x, y)) {
-          ++offEdge;
-        }
-      }
-    const double share = static_cast<double>(close) / (kW * kH);
+    const test::PictureAgreement r = test::Compare(ours, theirs, kW, kH, 0x787878);
+    const int drawn = r.drawn, close = r.close, offEdge = r.offEdge;
+    const double share = r.share;
     std::cout << c.name << ": " << 100.0 * share << " % within 3 levels, " << offEdge
               << " differing pixels away from edges, " << drawn << " pixels drawn\n";
     EXPECT_GT(drawn, 5000) << "the scene must draw something to compare";
     EXPECT_GE(share, 0.995);
     EXPECT_LE(offEdge, (kW * kH - close) / 20) << "differences must lie on edges";
     if (share < 0.995 || offEdge > 0) {
-      Save(folder + "/scene" + std::to_string(index) + "_ours.png", ours);
-      Save(folder + "/scene" + std::to_string(index) + "_llvmpipe.png", theirs);
+      test::SavePicture(folder + "/scene" + std::to_string(index) + "_ours.png", ours, kW, kH);
+      test::SavePicture(folder + "/scene" + std::to_string(index) + "_llvmpipe.png", theirs, kW, kH);
     }
     ++index;
   }
