@@ -67,9 +67,14 @@ using BlurBlocksFn = long long (*)(unsigned*, long long, const long long*, unsig
 // A blur pass eight pixels at a time (filters_avx2.cpp); null where that file was built without AVX2.
 BlurBlocksFn BlurBlocksAvx2();
 
+using TilingRowFn = long long (*)(const double*, long long, unsigned, const unsigned*, int, int, unsigned*, int);
+// A row of Tiling, every angle, eight pixels at a time (filters_avx2.cpp); null without AVX2.
+TilingRowFn TilingRowAvx2();
+
 namespace {
 MapShiftRowFn MapShiftRowWide();
 BlurBlocksFn BlurBlocksWide();
+TilingRowFn TilingRowWide();
 }  // namespace
 
 // ---- geometric distortions -------------------------------------------------------------------
@@ -377,16 +382,31 @@ void Tiling(TextureOpContext& c) {
         rowY[k] = d * ce;
       }
     }
+    // An angle whose tables hold exactly k, g, 0 and k - g (angle 0: its cosine is exactly 1 and
+    // its sine exactly 0) puts every pixel at its own place: g + (x - g) is x, x minus a zero is x,
+    // and g + (y - g) is y, all exact. The wide form reads those pixels in a row.
+    unsigned identity = 0;
+    for (size_t n = 0; n < A; ++n) {
+      const double* colX = tables.data() + (4 * n) * S;
+      bool same = true;
+      for (int k = 0; k < S && same; ++k)
+        same = colX[k] == k && colX[S + k] == g && colX[2 * S + k] == 0 && colX[3 * S + k] == k - g;
+      if (same) identity |= 1u << n;
+    }
     // Each pixel takes the angles in their order, so rows may run on any thread: they read only L
     // (unchanged until the end) and write only their own row of the accumulator.
+    const TilingRowFn wide = FilterLanes() >= 32 ? TilingRowWide() : nullptr;
+    const bool sse2 = FilterLanes() >= 16;
     auto rows = [&](int first, int end) {
       for (int y = first; y < end; ++y) {
         uint32_t* a = acc + int64_t{y} * S;
+        // The wide form does the row's first pixels through every angle; the loops below the rest.
+        const int done = wide ? static_cast<int>(wide(tables.data(), static_cast<long long>(A), identity, L, S, y, a, mode)) : 0;
         for (size_t n = 0; n < A; ++n) {
           const double* colX = tables.data() + (4 * n) * S;
           const double* colY = colX + S;
           const double ry = colY[S + y], cy = colY[2 * S + y];  // rowX[y], rowY[y]
-          int x = 0;
+          int x = done;
 #if defined(__SSE2__)
           // Two positions at a time in double lanes (the same subtraction and addition), the
           // samples fetched one by one, then four pixels combined with byte-wise saturating
@@ -394,7 +414,7 @@ void Tiling(TextureOpContext& c) {
           const __m128d rx2 = _mm_set1_pd(ry), ry2 = _mm_set1_pd(cy), zero = _mm_setzero_pd(),
                         lim = _mm_set1_pd(limit);
           const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-          for (; x + 4 <= S; x += 4) {
+          for (; sse2 && x + 4 <= S; x += 4) {
             alignas(16) int32_t idx[4];
             alignas(16) double inside[4];
             for (int h = 0; h < 4; h += 2) {
@@ -1155,6 +1175,10 @@ MapShiftRowFn MapShiftRowWide() {
 }
 BlurBlocksFn BlurBlocksWide() {
   static const BlurBlocksFn wide = HasAvx2() ? BlurBlocksAvx2() : nullptr;
+  return wide;
+}
+TilingRowFn TilingRowWide() {
+  static const TilingRowFn wide = HasAvx2() ? TilingRowAvx2() : nullptr;
   return wide;
 }
 }  // namespace

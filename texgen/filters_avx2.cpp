@@ -18,6 +18,7 @@ using SharpenRowsFnAvx2 = bool (*)(const unsigned char*, const unsigned char*, c
 using MapShiftRowFnAvx2 = long long (*)(const unsigned*, const unsigned*, unsigned*, long long, long long,
                                         long long, const int*);
 using BlurBlocksFnAvx2 = long long (*)(unsigned*, long long, const long long*, unsigned);
+using TilingRowFnAvx2 = long long (*)(const double*, long long, unsigned, const unsigned*, int, int, unsigned*, int);
 
 #if defined(__AVX2__)
 namespace {
@@ -257,8 +258,64 @@ long long BlurBlocks(unsigned* V, long long count, const long long* offsets, uns
   return n;
 }
 
+// Row y of Tiling, eight pixels at a time, every angle in its order while the eight stay in a
+// register: per angle the same subtraction and addition per position in double lanes, the same
+// strict bounds, truncation toward zero, then one gather of the pixels inside (lanes outside read
+// nothing and give 0) combined byte-wise with the eight. tables holds per angle the column and
+// row parts of the position (filters.cpp); bit n of identity says angle n's tables are exactly those
+// of no turn, where the position is (x, y) itself (filters.cpp) and the pixels are read in a row.
+// Returns the pixels done.
+long long TilingRow(const double* tables, long long A, unsigned identity, const unsigned* L, int S, int y,
+                    unsigned* a, int mode) {
+  const __m256d zero = _mm256_setzero_pd(), lim = _mm256_set1_pd(static_cast<double>(S));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i stride = _mm_set1_epi32(S);
+  const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  auto quarter = [&](const double* colX, const double* colY, __m256d rx4, __m256d ry4, long long x,
+                     __m128i& idx, __m128i& in32) {
+    const __m256d mx = _mm256_sub_pd(_mm256_loadu_pd(colX + x), rx4);
+    const __m256d my = _mm256_add_pd(_mm256_loadu_pd(colY + x), ry4);
+    const __m256d in = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(mx, zero, _CMP_GT_OQ), _mm256_cmp_pd(mx, lim, _CMP_LT_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(my, zero, _CMP_GT_OQ), _mm256_cmp_pd(my, lim, _CMP_LT_OQ)));
+    // Lanes outside are cleared first so that no truncation overflows.
+    const __m128i ix = _mm256_cvttpd_epi32(_mm256_and_pd(in, mx));
+    const __m128i iy = _mm256_cvttpd_epi32(_mm256_and_pd(in, my));
+    idx = _mm_add_epi32(ix, _mm_mullo_epi32(iy, stride));
+    in32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(in), evens));
+  };
+  long long x = 0;
+  for (; x + 8 <= S; x += 8) {
+    __m256i v = Avx2::Load(a + x);
+    for (long long n = 0; n < A; ++n) {
+      __m256i smp;
+      if (identity >> n & 1) {
+        // Row 0 and column 0 lie outside (the bounds are strict) and give 0, which changes nothing.
+        if (y == 0) continue;
+        smp = Avx2::Load(L + static_cast<long long>(y) * S + x);
+        if (x == 0) smp = _mm256_blend_epi32(smp, _mm256_setzero_si256(), 1);
+      } else {
+      const double* colX = tables + 4 * n * S;
+      const double* colY = colX + S;
+      const __m256d rx4 = _mm256_set1_pd(colY[S + y]), ry4 = _mm256_set1_pd(colY[2 * S + y]);
+      __m128i i0, i1, m0, m1;
+      quarter(colX, colY, rx4, ry4, x, i0, m0);
+      quarter(colX, colY, rx4, ry4, x + 4, i1, m1);
+      const __m256i idx = _mm256_inserti128_si256(_mm256_castsi128_si256(i0), i1, 1);
+      const __m256i mask = _mm256_inserti128_si256(_mm256_castsi128_si256(m0), m1, 1);
+      smp = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(L), idx, mask, 4);
+      }
+      v = mode == 0 ? _mm256_adds_epu8(v, smp)
+                    : _mm256_or_si256(_mm256_and_si256(v, alpha), _mm256_andnot_si256(alpha, _mm256_max_epu8(v, smp)));
+    }
+    Avx2::Store(a + x, v);
+  }
+  return x;
+}
+
 }  // namespace
 
+TilingRowFnAvx2 TilingRowAvx2() { return &TilingRow; }
 BlurBlocksFnAvx2 BlurBlocksAvx2() { return &BlurBlocks; }
 MapShiftRowFnAvx2 MapShiftRowAvx2() { return &MapShiftRow; }
 SharpenRowsFnAvx2 SharpenRowsAvx2() { return &SharpenTwoRows::Rows; }
@@ -279,6 +336,7 @@ FadeRowsFnAvx2 FadeRowsAvx2() { return nullptr; }
 MapShiftRowFnAvx2 MapShiftRowAvx2() { return nullptr; }
 SharpenRowsFnAvx2 SharpenRowsAvx2() { return nullptr; }
 BlurBlocksFnAvx2 BlurBlocksAvx2() { return nullptr; }
+TilingRowFnAvx2 TilingRowAvx2() { return nullptr; }
 #endif
 
 }  // namespace terra

@@ -291,14 +291,19 @@ std::vector<uint32_t> LiteralTiling(const std::vector<uint32_t>& P, int S, const
 TEST(LiteralForms, Tiling) {
   const std::vector<std::vector<int32_t>> params = {
       {255, 127, 64, 1}, {255, 127, 64, 0}, {0, 0, 0, 1}, {10, 200, 11, 0}, {128, 5, 255, 1}, {77, 33, 30, 0}};
-  for (int size : {32, 128, 256})
-    for (const auto& p : params) {
-      TextureFixture f(size);
-      FillPicture(f, 0, static_cast<uint32_t>(size * 3 + p[2]));
-      const std::vector<uint32_t> P = Previous(f);
-      EXPECT_EQ(FirstDifference(RunFast(f, kOpTiling, p), LiteralTiling(P, size, p.data())), -1)
-          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
-    }
+  // At every lane width (AVX2 gathers, SSE2 pairs, one pixel at a time).
+  for (int lanes : {32, 16, 0})
+    for (int size : {32, 128, 256})
+      for (const auto& p : params) {
+        TextureFixture f(size);
+        FillPicture(f, 0, static_cast<uint32_t>(size * 3 + p[2]));
+        const std::vector<uint32_t> P = Previous(f);
+        SetFilterLaneLimit(lanes);
+        const std::vector<uint32_t> got = RunFast(f, kOpTiling, p);
+        SetFilterLaneLimit(32);
+        EXPECT_EQ(FirstDifference(got, LiteralTiling(P, size, p.data())), -1)
+            << "lanes " << lanes << " size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+      }
 }
 
 // ---- AdjustColor: the hue weights, then each channel's weighted sum scaled in reals ---------------
