@@ -951,11 +951,17 @@ void RadialPShift(TextureOpContext& c) {
     const uint16_t* tb = tables;
     const uint16_t* tg = tb + 256 * S;
     const uint16_t* tr = tg + 256 * S;
-    for (int64_t y = 0; y < S; ++y) {
+    // Every pixel reads only P, so they may go in any order: in tiles, the column tables of a
+    // tile's columns and the row tables of its rows (a quarter of a kilobyte each per channel)
+    // stay in cache while the tile uses them, where a whole row sweeps all the column tables.
+    const int64_t T = std::min<int64_t>(32, S);
+    for (int64_t ty = 0; ty < S; ty += T)
+    for (int64_t tx = 0; tx < S; tx += T)
+    for (int64_t y = ty; y < std::min(ty + T, S); ++y) {
       const uint32_t* src = P + y * S;
       uint32_t* out = L + y * S;
       const uint16_t *rb = tb + y * 256, *rg = tg + y * 256, *rr = tr + y * 256;
-      for (int64_t x = 0; x < S; ++x) {
+      for (int64_t x = tx; x < std::min(tx + T, S); ++x) {
         const uint32_t px = src[x];
         const uint32_t vb = Blue(px), vg = Green(px), vr = Red(px);
         const uint32_t b = Blue(P[tb[x * 256 + vb] + int64_t{rb[vb]} * S]);
