@@ -71,7 +71,12 @@ using TilingRowFn = long long (*)(const double*, long long, unsigned, const unsi
 // A row of Tiling, every angle, eight pixels at a time (filters_avx2.cpp); null without AVX2.
 TilingRowFn TilingRowAvx2();
 
+using SinDistortRowFn = long long (*)(const double*, int, long long, const unsigned*, unsigned*, int);
+// A row of SinDistort eight pixels at a time (filters_avx2.cpp); null without AVX2.
+SinDistortRowFn SinDistortRowAvx2();
+
 namespace {
+SinDistortRowFn SinDistortRowWide();
 MapShiftRowFn MapShiftRowWide();
 BlurBlocksFn BlurBlocksWide();
 TilingRowFn TilingRowWide();
@@ -93,11 +98,15 @@ void SinDistort(TextureOpContext& c) {
   // Every layer size is a power of two, so the wrap of the row is its low bits (two's
   // complement gives the same residue for negative values as the wrap into 0..S - 1).
   const int64_t mask = S - 1;
+  // The wide form truncates into 32 bits: y + the column term stays within |ax| + S + 1.
+  const SinDistortRowFn wide =
+      FilterLanes() >= 32 && (ax < 0 ? -ax : ax) + S < (int64_t{1} << 30) ? SinDistortRowWide() : nullptr;
   for (int y = 0; y < S; ++y) {
     const double m = std::trunc(static_cast<double>(ay) * std::sin(static_cast<double>(y * g) * k));
     const int64_t t0 = Wrap(static_cast<int64_t>(m), S);
     uint32_t* out = L + int64_t{y} * S;
-    for (int x = 0; x < S; ++x) {
+    const int done = wide ? static_cast<int>(wide(columnTerm, y, t0, P, out, S)) : 0;
+    for (int x = done; x < S; ++x) {
       // y + columnTerm[x] is a whole-row offset plus a fraction; trunc is the conversion's own.
       // |r| is at most |ax| + S, far inside int64 for any int32 parameter.
       const int64_t row = static_cast<int64_t>(y + columnTerm[x]) & mask;
@@ -1181,6 +1190,10 @@ MapShiftRowFn MapShiftRowWide() {
 }
 BlurBlocksFn BlurBlocksWide() {
   static const BlurBlocksFn wide = HasAvx2() ? BlurBlocksAvx2() : nullptr;
+  return wide;
+}
+SinDistortRowFn SinDistortRowWide() {
+  static const SinDistortRowFn wide = HasAvx2() ? SinDistortRowAvx2() : nullptr;
   return wide;
 }
 TilingRowFn TilingRowWide() {

@@ -18,6 +18,7 @@ using SharpenRowsFnAvx2 = bool (*)(const unsigned char*, const unsigned char*, c
 using MapShiftRowFnAvx2 = long long (*)(const unsigned*, const unsigned*, unsigned*, long long, long long,
                                         long long, const int*);
 using BlurBlocksFnAvx2 = long long (*)(unsigned*, long long, const long long*, unsigned);
+using SinDistortRowFnAvx2 = long long (*)(const double*, int, long long, const unsigned*, unsigned*, int);
 using TilingRowFnAvx2 = long long (*)(const double*, long long, unsigned, const unsigned*, int, int, unsigned*, int);
 
 #if defined(__AVX2__)
@@ -313,8 +314,36 @@ long long TilingRow(const double* tables, long long A, unsigned identity, const 
   return x;
 }
 
+// Row y of SinDistort, eight pixels at a time: y + the column term in double lanes, truncated (the
+// caller keeps it inside 32 bits), its low bits the row; the pixels fetched one by one and put
+// under the row's own alpha together. Returns the pixels done.
+long long SinDistortRow(const double* columnTerm, int y, long long t0, const unsigned* P, unsigned* out, int S) {
+  const __m256d yd = _mm256_set1_pd(static_cast<double>(y));
+  const __m256i mask = _mm256_set1_epi32(S - 1);
+  const __m256i stride = _mm256_set1_epi32(S);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  long long x = 0;
+  for (; x + 8 <= S; x += 8) {
+    const __m128i r0 = _mm256_cvttpd_epi32(_mm256_add_pd(yd, _mm256_loadu_pd(columnTerm + x)));
+    const __m128i r1 = _mm256_cvttpd_epi32(_mm256_add_pd(yd, _mm256_loadu_pd(columnTerm + x + 4)));
+    const __m256i row = _mm256_and_si256(_mm256_inserti128_si256(_mm256_castsi128_si256(r0), r1, 1), mask);
+    const __m256i col = _mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(t0 + x)), ramp), mask);
+    alignas(32) int at[8];
+    Avx2::Store(at, _mm256_add_epi32(col, _mm256_mullo_epi32(row, stride)));
+    const __m256i smp =
+        _mm256_setr_epi32(static_cast<int>(P[at[0]]), static_cast<int>(P[at[1]]), static_cast<int>(P[at[2]]),
+                          static_cast<int>(P[at[3]]), static_cast<int>(P[at[4]]), static_cast<int>(P[at[5]]),
+                          static_cast<int>(P[at[6]]), static_cast<int>(P[at[7]]));
+    const __m256i old = Avx2::Load(out + x);
+    Avx2::Store(out + x, _mm256_or_si256(_mm256_and_si256(old, alpha), _mm256_andnot_si256(alpha, smp)));
+  }
+  return x;
+}
+
 }  // namespace
 
+SinDistortRowFnAvx2 SinDistortRowAvx2() { return &SinDistortRow; }
 TilingRowFnAvx2 TilingRowAvx2() { return &TilingRow; }
 BlurBlocksFnAvx2 BlurBlocksAvx2() { return &BlurBlocks; }
 MapShiftRowFnAvx2 MapShiftRowAvx2() { return &MapShiftRow; }
@@ -337,6 +366,7 @@ MapShiftRowFnAvx2 MapShiftRowAvx2() { return nullptr; }
 SharpenRowsFnAvx2 SharpenRowsAvx2() { return nullptr; }
 BlurBlocksFnAvx2 BlurBlocksAvx2() { return nullptr; }
 TilingRowFnAvx2 TilingRowAvx2() { return nullptr; }
+SinDistortRowFnAvx2 SinDistortRowAvx2() { return nullptr; }
 #endif
 
 }  // namespace terra

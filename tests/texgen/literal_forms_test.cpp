@@ -368,14 +368,19 @@ std::vector<uint32_t> LiteralSinDistort(const std::vector<uint32_t>& P, int64_t 
 TEST(LiteralForms, SinDistort) {
   const std::vector<std::vector<int32_t>> params = {
       {16, 32, 16, 32}, {0, 0, 0, 0}, {255, 255, 255, 255}, {200, 3, 7, 250}, {1, 128, 255, 1}};
-  for (int size : {32, 128, 256})
-    for (const auto& p : params) {
-      TextureFixture f(size);
-      FillPicture(f, 0, static_cast<uint32_t>(size + p[1]));
-      const std::vector<uint32_t> P = Previous(f);
-      EXPECT_EQ(FirstDifference(RunFast(f, kOpSinDistort, p), LiteralSinDistort(P, size, p.data())), -1)
-          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
-    }
+  // At every lane width (AVX2 rows, one pixel at a time).
+  for (int lanes : {32, 0})
+    for (int size : {32, 128, 256})
+      for (const auto& p : params) {
+        TextureFixture f(size);
+        FillPicture(f, 0, static_cast<uint32_t>(size + p[1]));
+        const std::vector<uint32_t> P = Previous(f);
+        SetFilterLaneLimit(lanes);
+        const std::vector<uint32_t> got = RunFast(f, kOpSinDistort, p);
+        SetFilterLaneLimit(32);
+        EXPECT_EQ(FirstDifference(got, LiteralSinDistort(P, size, p.data())), -1)
+            << "lanes " << lanes << " size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+      }
 }
 
 // ---- Lenz: pixels within the radius fetched from a point pushed out or pulled in ------------------
