@@ -182,12 +182,22 @@ void Lenz(TextureOpContext& c) {
                     ox = _mm_set1_pd(cxd), oy = _mm_set1_pd(cyd), zero = _mm_setzero_pd(),
                     limit = _mm_set1_pd(static_cast<double>(S)), two = _mm_set1_pd(2.0);
       for (int y = first; y < end; ++y) {
-        const double dyS = static_cast<double>(y - cy);
+        // dx² + dy² is an exact integer in double and the root is correctly rounded, so l <= R
+        // exactly where dx² + dy² <= R²: outside the columns cx - w .. cx + w of that (and on rows
+        // with dy² > R²) no pixel is near and none changes.
+        const int64_t dyI = y - cy, span = R * R - dyI * dyI;
+        if (span < 0) continue;
+        int64_t w = static_cast<int64_t>(std::sqrt(static_cast<double>(span)));
+        while ((w + 1) * (w + 1) <= span) ++w;
+        while (w * w > span) --w;
+        const int xs = static_cast<int>(std::clamp<int64_t>(cx - w, 0, S));
+        const int xe = static_cast<int>(std::clamp<int64_t>(cx + w + 1, 0, S));
+        const double dyS = static_cast<double>(dyI);
         const __m128d dy = _mm_set1_pd(dyS), dy2 = _mm_mul_pd(dy, dy);
         uint32_t* out = L + int64_t{y} * S;
-        __m128d dx = _mm_set_pd(static_cast<double>(1 - cx), static_cast<double>(0 - cx));
-        int x = 0;
-        for (; x + 2 <= S; x += 2, dx = _mm_add_pd(dx, two)) {
+        __m128d dx = _mm_set_pd(static_cast<double>(xs + 1 - cx), static_cast<double>(xs - cx));
+        int x = xs;
+        for (; x + 2 <= xe; x += 2, dx = _mm_add_pd(dx, two)) {
           const __m128d l = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2));
           const __m128d near = _mm_cmple_pd(l, radius);
           if (_mm_movemask_pd(near) == 0) continue;
@@ -205,7 +215,7 @@ void Lenz(TextureOpContext& c) {
           if (lanes & 1) PutRgb(out[x], P[ix[0] + int64_t{iy[0]} * S]);
           if (lanes & 2) PutRgb(out[x + 1], P[ix[1] + int64_t{iy[1]} * S]);
         }
-        for (; x < S; ++x) {
+        for (; x < xe; ++x) {
           const double dxS = static_cast<double>(x - cx);
           const double l = std::sqrt(dxS * dxS + dyS * dyS);
           if (l > R) continue;
