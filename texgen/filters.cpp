@@ -75,7 +75,13 @@ using SinDistortRowFn = long long (*)(const double*, int, long long, const unsig
 // A row of SinDistort eight pixels at a time (filters_avx2.cpp); null without AVX2.
 SinDistortRowFn SinDistortRowAvx2();
 
+using LenzRowFn = long long (*)(const unsigned*, unsigned*, int, long long, long long, double, double, double,
+                                double, double);
+// Part of a row of Lenz four pixels at a time (filters_avx2.cpp); null without AVX2.
+LenzRowFn LenzRowAvx2();
+
 namespace {
+LenzRowFn LenzRowWide();
 SinDistortRowFn SinDistortRowWide();
 MapShiftRowFn MapShiftRowWide();
 BlurBlocksFn BlurBlocksWide();
@@ -177,6 +183,7 @@ void Lenz(TextureOpContext& c) {
     const uint32_t* P = c.previous;
     uint32_t* L = c.target;
     const double Rd = static_cast<double>(R), cxd = static_cast<double>(cx), cyd = static_cast<double>(cy);
+    const LenzRowFn wide = FilterLanes() >= 32 ? LenzRowWide() : nullptr;
     ForRowBands(S, [&](int first, int end) {
       const __m128d radius = _mm_set1_pd(Rd), gain = _mm_set1_pd(g), one = _mm_set1_pd(1.0),
                     ox = _mm_set1_pd(cxd), oy = _mm_set1_pd(cyd), zero = _mm_setzero_pd(),
@@ -195,8 +202,8 @@ void Lenz(TextureOpContext& c) {
         const double dyS = static_cast<double>(dyI);
         const __m128d dy = _mm_set1_pd(dyS), dy2 = _mm_mul_pd(dy, dy);
         uint32_t* out = L + int64_t{y} * S;
-        __m128d dx = _mm_set_pd(static_cast<double>(xs + 1 - cx), static_cast<double>(xs - cx));
-        int x = xs;
+        int x = wide ? static_cast<int>(wide(P, out, S, xs, xe, dyS, Rd, g, cxd, cyd)) : xs;
+        __m128d dx = _mm_set_pd(static_cast<double>(x + 1 - cx), static_cast<double>(x - cx));
         for (; x + 2 <= xe; x += 2, dx = _mm_add_pd(dx, two)) {
           const __m128d l = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2));
           const __m128d near = _mm_cmple_pd(l, radius);
@@ -1200,6 +1207,10 @@ MapShiftRowFn MapShiftRowWide() {
 }
 BlurBlocksFn BlurBlocksWide() {
   static const BlurBlocksFn wide = HasAvx2() ? BlurBlocksAvx2() : nullptr;
+  return wide;
+}
+LenzRowFn LenzRowWide() {
+  static const LenzRowFn wide = HasAvx2() ? LenzRowAvx2() : nullptr;
   return wide;
 }
 SinDistortRowFn SinDistortRowWide() {

@@ -19,6 +19,8 @@ using MapShiftRowFnAvx2 = long long (*)(const unsigned*, const unsigned*, unsign
                                         long long, const int*);
 using BlurBlocksFnAvx2 = long long (*)(unsigned*, long long, const long long*, unsigned);
 using SinDistortRowFnAvx2 = long long (*)(const double*, int, long long, const unsigned*, unsigned*, int);
+using LenzRowFnAvx2 = long long (*)(const unsigned*, unsigned*, int, long long, long long, double, double, double,
+                                    double, double);
 using TilingRowFnAvx2 = long long (*)(const double*, long long, unsigned, const unsigned*, int, int, unsigned*, int);
 
 #if defined(__AVX2__)
@@ -341,8 +343,43 @@ long long SinDistortRow(const double* columnTerm, int y, long long t0, const uns
   return x;
 }
 
+// Columns xs.. of a row of Lenz, four pixels at a time: the operations of its two-lane form
+// (filters.cpp) in the same order, in four double lanes; the lanes inside fetch their pixel one by
+// one. Returns the column reached (below xe; the caller finishes the row).
+long long LenzRow(const unsigned* P, unsigned* out, int S, long long xs, long long xe, double dyS, double Rd,
+                  double g, double cxd, double cyd) {
+  const __m256d radius = _mm256_set1_pd(Rd), gain = _mm256_set1_pd(g), one = _mm256_set1_pd(1.0),
+                ox = _mm256_set1_pd(cxd), oy = _mm256_set1_pd(cyd), zero = _mm256_setzero_pd(),
+                limit = _mm256_set1_pd(static_cast<double>(S)), four = _mm256_set1_pd(4.0);
+  const __m256d dy = _mm256_set1_pd(dyS), dy2 = _mm256_mul_pd(dy, dy);
+  const double d0 = static_cast<double>(xs) - cxd;  // exact: both are integers far inside 2^53
+  __m256d dx = _mm256_setr_pd(d0, d0 + 1, d0 + 2, d0 + 3);
+  long long x = xs;
+  for (; x + 4 <= xe; x += 4, dx = _mm256_add_pd(dx, four)) {
+    const __m256d l = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), dy2));
+    const __m256d near = _mm256_cmp_pd(l, radius, _CMP_LE_OQ);
+    const __m256d v = _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(radius, l), gain), radius), one);
+    const __m256d sx = _mm256_add_pd(_mm256_mul_pd(dx, v), ox);
+    const __m256d sy = _mm256_add_pd(_mm256_mul_pd(dy, v), oy);
+    const __m256d in = _mm256_and_pd(
+        _mm256_and_pd(near, _mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, limit, _CMP_LT_OQ))),
+        _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, limit, _CMP_LT_OQ)));
+    const int lanes = _mm256_movemask_pd(in);
+    if (lanes == 0) continue;
+    // Only lanes inside are used, and there both truncations lie in 0..S - 1.
+    alignas(16) int ix[4], iy[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ix), _mm256_cvttpd_epi32(_mm256_and_pd(in, sx)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(iy), _mm256_cvttpd_epi32(_mm256_and_pd(in, sy)));
+    for (int k = 0; k < 4; ++k)
+      if (lanes >> k & 1)
+        out[x + k] = (out[x + k] & 0xFF000000u) | (P[ix[k] + static_cast<long long>(iy[k]) * S] & 0x00FFFFFFu);
+  }
+  return x;
+}
+
 }  // namespace
 
+LenzRowFnAvx2 LenzRowAvx2() { return &LenzRow; }
 SinDistortRowFnAvx2 SinDistortRowAvx2() { return &SinDistortRow; }
 TilingRowFnAvx2 TilingRowAvx2() { return &TilingRow; }
 BlurBlocksFnAvx2 BlurBlocksAvx2() { return &BlurBlocks; }
@@ -367,6 +404,7 @@ SharpenRowsFnAvx2 SharpenRowsAvx2() { return nullptr; }
 BlurBlocksFnAvx2 BlurBlocksAvx2() { return nullptr; }
 TilingRowFnAvx2 TilingRowAvx2() { return nullptr; }
 SinDistortRowFnAvx2 SinDistortRowAvx2() { return nullptr; }
+LenzRowFnAvx2 LenzRowAvx2() { return nullptr; }
 #endif
 
 }  // namespace terra

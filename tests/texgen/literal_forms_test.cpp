@@ -408,14 +408,19 @@ std::vector<uint32_t> LiteralLenz(const std::vector<uint32_t>& P, int64_t S, con
 TEST(LiteralForms, Lenz) {
   const std::vector<std::vector<int32_t>> params = {
       {128, 128, 192, 96}, {0, 0, 255, 255}, {255, 10, 0, 40}, {128, 128, 128, 0}, {37, 200, 64, 255}};
-  for (int size : {32, 128, 256})
-    for (const auto& p : params) {
-      TextureFixture f(size);
-      FillPicture(f, 0, static_cast<uint32_t>(size + p[2]));
-      const std::vector<uint32_t> P = Previous(f);
-      EXPECT_EQ(FirstDifference(RunFast(f, kOpLenz, p), LiteralLenz(P, size, p.data())), -1)
-          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
-    }
+  // At both lane widths (AVX2 quads, SSE2 pairs).
+  for (int lanes : {32, 16})
+    for (int size : {32, 128, 256})
+      for (const auto& p : params) {
+        TextureFixture f(size);
+        FillPicture(f, 0, static_cast<uint32_t>(size + p[2]));
+        const std::vector<uint32_t> P = Previous(f);
+        SetFilterLaneLimit(lanes);
+        const std::vector<uint32_t> got = RunFast(f, kOpLenz, p);
+        SetFilterLaneLimit(32);
+        EXPECT_EQ(FirstDifference(got, LiteralLenz(P, size, p.data())), -1)
+            << "lanes " << lanes << " size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+      }
 }
 
 // ---- RadialBlur: each pass averages every pixel with the neighbours of its point nearer the centre --
