@@ -67,9 +67,25 @@ using BlurBlocksFn = long long (*)(unsigned*, long long, const long long*, unsig
 // A blur pass eight pixels at a time (filters_avx2.cpp); null where that file was built without AVX2.
 BlurBlocksFn BlurBlocksAvx2();
 
+using TilingRowFn = long long (*)(const double*, long long, unsigned, const unsigned*, int, int, unsigned*, int);
+// A row of Tiling, every angle, eight pixels at a time (filters_avx2.cpp); null without AVX2.
+TilingRowFn TilingRowAvx2();
+
+using SinDistortRowFn = long long (*)(const double*, int, long long, const unsigned*, unsigned*, int);
+// A row of SinDistort eight pixels at a time (filters_avx2.cpp); null without AVX2.
+SinDistortRowFn SinDistortRowAvx2();
+
+using LenzRowFn = long long (*)(const unsigned*, unsigned*, int, long long, long long, double, double, double,
+                                double, double);
+// Part of a row of Lenz four pixels at a time (filters_avx2.cpp); null without AVX2.
+LenzRowFn LenzRowAvx2();
+
 namespace {
+LenzRowFn LenzRowWide();
+SinDistortRowFn SinDistortRowWide();
 MapShiftRowFn MapShiftRowWide();
 BlurBlocksFn BlurBlocksWide();
+TilingRowFn TilingRowWide();
 }  // namespace
 
 // ---- geometric distortions -------------------------------------------------------------------
@@ -88,11 +104,15 @@ void SinDistort(TextureOpContext& c) {
   // Every layer size is a power of two, so the wrap of the row is its low bits (two's
   // complement gives the same residue for negative values as the wrap into 0..S - 1).
   const int64_t mask = S - 1;
+  // The wide form truncates into 32 bits: y + the column term stays within |ax| + S + 1.
+  const SinDistortRowFn wide =
+      FilterLanes() >= 32 && (ax < 0 ? -ax : ax) + S < (int64_t{1} << 30) ? SinDistortRowWide() : nullptr;
   for (int y = 0; y < S; ++y) {
     const double m = std::trunc(static_cast<double>(ay) * std::sin(static_cast<double>(y * g) * k));
     const int64_t t0 = Wrap(static_cast<int64_t>(m), S);
     uint32_t* out = L + int64_t{y} * S;
-    for (int x = 0; x < S; ++x) {
+    const int done = wide ? static_cast<int>(wide(columnTerm, y, t0, P, out, S)) : 0;
+    for (int x = done; x < S; ++x) {
       // y + columnTerm[x] is a whole-row offset plus a fraction; trunc is the conversion's own.
       // |r| is at most |ax| + S, far inside int64 for any int32 parameter.
       const int64_t row = static_cast<int64_t>(y + columnTerm[x]) & mask;
@@ -163,17 +183,28 @@ void Lenz(TextureOpContext& c) {
     const uint32_t* P = c.previous;
     uint32_t* L = c.target;
     const double Rd = static_cast<double>(R), cxd = static_cast<double>(cx), cyd = static_cast<double>(cy);
+    const LenzRowFn wide = FilterLanes() >= 32 ? LenzRowWide() : nullptr;
     ForRowBands(S, [&](int first, int end) {
       const __m128d radius = _mm_set1_pd(Rd), gain = _mm_set1_pd(g), one = _mm_set1_pd(1.0),
                     ox = _mm_set1_pd(cxd), oy = _mm_set1_pd(cyd), zero = _mm_setzero_pd(),
                     limit = _mm_set1_pd(static_cast<double>(S)), two = _mm_set1_pd(2.0);
       for (int y = first; y < end; ++y) {
-        const double dyS = static_cast<double>(y - cy);
+        // dx² + dy² is an exact integer in double and the root is correctly rounded, so l <= R
+        // exactly where dx² + dy² <= R²: outside the columns cx - w .. cx + w of that (and on rows
+        // with dy² > R²) no pixel is near and none changes.
+        const int64_t dyI = y - cy, span = R * R - dyI * dyI;
+        if (span < 0) continue;
+        int64_t w = static_cast<int64_t>(std::sqrt(static_cast<double>(span)));
+        while ((w + 1) * (w + 1) <= span) ++w;
+        while (w * w > span) --w;
+        const int xs = static_cast<int>(std::clamp<int64_t>(cx - w, 0, S));
+        const int xe = static_cast<int>(std::clamp<int64_t>(cx + w + 1, 0, S));
+        const double dyS = static_cast<double>(dyI);
         const __m128d dy = _mm_set1_pd(dyS), dy2 = _mm_mul_pd(dy, dy);
         uint32_t* out = L + int64_t{y} * S;
-        __m128d dx = _mm_set_pd(static_cast<double>(1 - cx), static_cast<double>(0 - cx));
-        int x = 0;
-        for (; x + 2 <= S; x += 2, dx = _mm_add_pd(dx, two)) {
+        int x = wide ? static_cast<int>(wide(P, out, S, xs, xe, dyS, Rd, g, cxd, cyd)) : xs;
+        __m128d dx = _mm_set_pd(static_cast<double>(x + 1 - cx), static_cast<double>(x - cx));
+        for (; x + 2 <= xe; x += 2, dx = _mm_add_pd(dx, two)) {
           const __m128d l = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2));
           const __m128d near = _mm_cmple_pd(l, radius);
           if (_mm_movemask_pd(near) == 0) continue;
@@ -191,7 +222,7 @@ void Lenz(TextureOpContext& c) {
           if (lanes & 1) PutRgb(out[x], P[ix[0] + int64_t{iy[0]} * S]);
           if (lanes & 2) PutRgb(out[x + 1], P[ix[1] + int64_t{iy[1]} * S]);
         }
-        for (; x < S; ++x) {
+        for (; x < xe; ++x) {
           const double dxS = static_cast<double>(x - cx);
           const double l = std::sqrt(dxS * dxS + dyS * dyS);
           if (l > R) continue;
@@ -377,16 +408,31 @@ void Tiling(TextureOpContext& c) {
         rowY[k] = d * ce;
       }
     }
+    // An angle whose tables hold exactly k, g, 0 and k - g (angle 0: its cosine is exactly 1 and
+    // its sine exactly 0) puts every pixel at its own place: g + (x - g) is x, x minus a zero is x,
+    // and g + (y - g) is y, all exact. The wide form reads those pixels in a row.
+    unsigned identity = 0;
+    for (size_t n = 0; n < A; ++n) {
+      const double* colX = tables.data() + (4 * n) * S;
+      bool same = true;
+      for (int k = 0; k < S && same; ++k)
+        same = colX[k] == k && colX[S + k] == g && colX[2 * S + k] == 0 && colX[3 * S + k] == k - g;
+      if (same) identity |= 1u << n;
+    }
     // Each pixel takes the angles in their order, so rows may run on any thread: they read only L
     // (unchanged until the end) and write only their own row of the accumulator.
+    const TilingRowFn wide = FilterLanes() >= 32 ? TilingRowWide() : nullptr;
+    const bool sse2 = FilterLanes() >= 16;
     auto rows = [&](int first, int end) {
       for (int y = first; y < end; ++y) {
         uint32_t* a = acc + int64_t{y} * S;
+        // The wide form does the row's first pixels through every angle; the loops below the rest.
+        const int done = wide ? static_cast<int>(wide(tables.data(), static_cast<long long>(A), identity, L, S, y, a, mode)) : 0;
         for (size_t n = 0; n < A; ++n) {
           const double* colX = tables.data() + (4 * n) * S;
           const double* colY = colX + S;
           const double ry = colY[S + y], cy = colY[2 * S + y];  // rowX[y], rowY[y]
-          int x = 0;
+          int x = done;
 #if defined(__SSE2__)
           // Two positions at a time in double lanes (the same subtraction and addition), the
           // samples fetched one by one, then four pixels combined with byte-wise saturating
@@ -394,7 +440,7 @@ void Tiling(TextureOpContext& c) {
           const __m128d rx2 = _mm_set1_pd(ry), ry2 = _mm_set1_pd(cy), zero = _mm_setzero_pd(),
                         lim = _mm_set1_pd(limit);
           const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-          for (; x + 4 <= S; x += 4) {
+          for (; sse2 && x + 4 <= S; x += 4) {
             alignas(16) int32_t idx[4];
             alignas(16) double inside[4];
             for (int h = 0; h < 4; h += 2) {
@@ -931,11 +977,17 @@ void RadialPShift(TextureOpContext& c) {
     const uint16_t* tb = tables;
     const uint16_t* tg = tb + 256 * S;
     const uint16_t* tr = tg + 256 * S;
-    for (int64_t y = 0; y < S; ++y) {
+    // Every pixel reads only P, so they may go in any order: in tiles, the column tables of a
+    // tile's columns and the row tables of its rows (a quarter of a kilobyte each per channel)
+    // stay in cache while the tile uses them, where a whole row sweeps all the column tables.
+    const int64_t T = std::min<int64_t>(32, S);
+    for (int64_t ty = 0; ty < S; ty += T)
+    for (int64_t tx = 0; tx < S; tx += T)
+    for (int64_t y = ty; y < std::min(ty + T, S); ++y) {
       const uint32_t* src = P + y * S;
       uint32_t* out = L + y * S;
       const uint16_t *rb = tb + y * 256, *rg = tg + y * 256, *rr = tr + y * 256;
-      for (int64_t x = 0; x < S; ++x) {
+      for (int64_t x = tx; x < std::min(tx + T, S); ++x) {
         const uint32_t px = src[x];
         const uint32_t vb = Blue(px), vg = Green(px), vr = Red(px);
         const uint32_t b = Blue(P[tb[x * 256 + vb] + int64_t{rb[vb]} * S]);
@@ -1155,6 +1207,18 @@ MapShiftRowFn MapShiftRowWide() {
 }
 BlurBlocksFn BlurBlocksWide() {
   static const BlurBlocksFn wide = HasAvx2() ? BlurBlocksAvx2() : nullptr;
+  return wide;
+}
+LenzRowFn LenzRowWide() {
+  static const LenzRowFn wide = HasAvx2() ? LenzRowAvx2() : nullptr;
+  return wide;
+}
+SinDistortRowFn SinDistortRowWide() {
+  static const SinDistortRowFn wide = HasAvx2() ? SinDistortRowAvx2() : nullptr;
+  return wide;
+}
+TilingRowFn TilingRowWide() {
+  static const TilingRowFn wide = HasAvx2() ? TilingRowAvx2() : nullptr;
   return wide;
 }
 }  // namespace

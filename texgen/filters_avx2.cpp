@@ -18,6 +18,10 @@ using SharpenRowsFnAvx2 = bool (*)(const unsigned char*, const unsigned char*, c
 using MapShiftRowFnAvx2 = long long (*)(const unsigned*, const unsigned*, unsigned*, long long, long long,
                                         long long, const int*);
 using BlurBlocksFnAvx2 = long long (*)(unsigned*, long long, const long long*, unsigned);
+using SinDistortRowFnAvx2 = long long (*)(const double*, int, long long, const unsigned*, unsigned*, int);
+using LenzRowFnAvx2 = long long (*)(const unsigned*, unsigned*, int, long long, long long, double, double, double,
+                                    double, double);
+using TilingRowFnAvx2 = long long (*)(const double*, long long, unsigned, const unsigned*, int, int, unsigned*, int);
 
 #if defined(__AVX2__)
 namespace {
@@ -257,8 +261,127 @@ long long BlurBlocks(unsigned* V, long long count, const long long* offsets, uns
   return n;
 }
 
+// Row y of Tiling, eight pixels at a time, every angle in its order while the eight stay in a
+// register: per angle the same subtraction and addition per position in double lanes, the same
+// strict bounds, truncation toward zero, then one gather of the pixels inside (lanes outside read
+// nothing and give 0) combined byte-wise with the eight. tables holds per angle the column and
+// row parts of the position (filters.cpp); bit n of identity says angle n's tables are exactly those
+// of no turn, where the position is (x, y) itself (filters.cpp) and the pixels are read in a row.
+// Returns the pixels done.
+long long TilingRow(const double* tables, long long A, unsigned identity, const unsigned* L, int S, int y,
+                    unsigned* a, int mode) {
+  const __m256d zero = _mm256_setzero_pd(), lim = _mm256_set1_pd(static_cast<double>(S));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i stride = _mm_set1_epi32(S);
+  const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  auto quarter = [&](const double* colX, const double* colY, __m256d rx4, __m256d ry4, long long x,
+                     __m128i& idx, __m128i& in32) {
+    const __m256d mx = _mm256_sub_pd(_mm256_loadu_pd(colX + x), rx4);
+    const __m256d my = _mm256_add_pd(_mm256_loadu_pd(colY + x), ry4);
+    const __m256d in = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(mx, zero, _CMP_GT_OQ), _mm256_cmp_pd(mx, lim, _CMP_LT_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(my, zero, _CMP_GT_OQ), _mm256_cmp_pd(my, lim, _CMP_LT_OQ)));
+    // Lanes outside are cleared first so that no truncation overflows.
+    const __m128i ix = _mm256_cvttpd_epi32(_mm256_and_pd(in, mx));
+    const __m128i iy = _mm256_cvttpd_epi32(_mm256_and_pd(in, my));
+    idx = _mm_add_epi32(ix, _mm_mullo_epi32(iy, stride));
+    in32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(in), evens));
+  };
+  long long x = 0;
+  for (; x + 8 <= S; x += 8) {
+    __m256i v = Avx2::Load(a + x);
+    for (long long n = 0; n < A; ++n) {
+      __m256i smp;
+      if (identity >> n & 1) {
+        // Row 0 and column 0 lie outside (the bounds are strict) and give 0, which changes nothing.
+        if (y == 0) continue;
+        smp = Avx2::Load(L + static_cast<long long>(y) * S + x);
+        if (x == 0) smp = _mm256_blend_epi32(smp, _mm256_setzero_si256(), 1);
+      } else {
+      const double* colX = tables + 4 * n * S;
+      const double* colY = colX + S;
+      const __m256d rx4 = _mm256_set1_pd(colY[S + y]), ry4 = _mm256_set1_pd(colY[2 * S + y]);
+      __m128i i0, i1, m0, m1;
+      quarter(colX, colY, rx4, ry4, x, i0, m0);
+      quarter(colX, colY, rx4, ry4, x + 4, i1, m1);
+      const __m256i idx = _mm256_inserti128_si256(_mm256_castsi128_si256(i0), i1, 1);
+      const __m256i mask = _mm256_inserti128_si256(_mm256_castsi128_si256(m0), m1, 1);
+      smp = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(L), idx, mask, 4);
+      }
+      v = mode == 0 ? _mm256_adds_epu8(v, smp)
+                    : _mm256_or_si256(_mm256_and_si256(v, alpha), _mm256_andnot_si256(alpha, _mm256_max_epu8(v, smp)));
+    }
+    Avx2::Store(a + x, v);
+  }
+  return x;
+}
+
+// Row y of SinDistort, eight pixels at a time: y + the column term in double lanes, truncated (the
+// caller keeps it inside 32 bits), its low bits the row; the pixels fetched one by one and put
+// under the row's own alpha together. Returns the pixels done.
+long long SinDistortRow(const double* columnTerm, int y, long long t0, const unsigned* P, unsigned* out, int S) {
+  const __m256d yd = _mm256_set1_pd(static_cast<double>(y));
+  const __m256i mask = _mm256_set1_epi32(S - 1);
+  const __m256i stride = _mm256_set1_epi32(S);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  long long x = 0;
+  for (; x + 8 <= S; x += 8) {
+    const __m128i r0 = _mm256_cvttpd_epi32(_mm256_add_pd(yd, _mm256_loadu_pd(columnTerm + x)));
+    const __m128i r1 = _mm256_cvttpd_epi32(_mm256_add_pd(yd, _mm256_loadu_pd(columnTerm + x + 4)));
+    const __m256i row = _mm256_and_si256(_mm256_inserti128_si256(_mm256_castsi128_si256(r0), r1, 1), mask);
+    const __m256i col = _mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(t0 + x)), ramp), mask);
+    alignas(32) int at[8];
+    Avx2::Store(at, _mm256_add_epi32(col, _mm256_mullo_epi32(row, stride)));
+    const __m256i smp =
+        _mm256_setr_epi32(static_cast<int>(P[at[0]]), static_cast<int>(P[at[1]]), static_cast<int>(P[at[2]]),
+                          static_cast<int>(P[at[3]]), static_cast<int>(P[at[4]]), static_cast<int>(P[at[5]]),
+                          static_cast<int>(P[at[6]]), static_cast<int>(P[at[7]]));
+    const __m256i old = Avx2::Load(out + x);
+    Avx2::Store(out + x, _mm256_or_si256(_mm256_and_si256(old, alpha), _mm256_andnot_si256(alpha, smp)));
+  }
+  return x;
+}
+
+// Columns xs.. of a row of Lenz, four pixels at a time: the operations of its two-lane form
+// (filters.cpp) in the same order, in four double lanes; the lanes inside fetch their pixel one by
+// one. Returns the column reached (below xe; the caller finishes the row).
+long long LenzRow(const unsigned* P, unsigned* out, int S, long long xs, long long xe, double dyS, double Rd,
+                  double g, double cxd, double cyd) {
+  const __m256d radius = _mm256_set1_pd(Rd), gain = _mm256_set1_pd(g), one = _mm256_set1_pd(1.0),
+                ox = _mm256_set1_pd(cxd), oy = _mm256_set1_pd(cyd), zero = _mm256_setzero_pd(),
+                limit = _mm256_set1_pd(static_cast<double>(S)), four = _mm256_set1_pd(4.0);
+  const __m256d dy = _mm256_set1_pd(dyS), dy2 = _mm256_mul_pd(dy, dy);
+  const double d0 = static_cast<double>(xs) - cxd;  // exact: both are integers far inside 2^53
+  __m256d dx = _mm256_setr_pd(d0, d0 + 1, d0 + 2, d0 + 3);
+  long long x = xs;
+  for (; x + 4 <= xe; x += 4, dx = _mm256_add_pd(dx, four)) {
+    const __m256d l = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), dy2));
+    const __m256d near = _mm256_cmp_pd(l, radius, _CMP_LE_OQ);
+    const __m256d v = _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(radius, l), gain), radius), one);
+    const __m256d sx = _mm256_add_pd(_mm256_mul_pd(dx, v), ox);
+    const __m256d sy = _mm256_add_pd(_mm256_mul_pd(dy, v), oy);
+    const __m256d in = _mm256_and_pd(
+        _mm256_and_pd(near, _mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, limit, _CMP_LT_OQ))),
+        _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, limit, _CMP_LT_OQ)));
+    const int lanes = _mm256_movemask_pd(in);
+    if (lanes == 0) continue;
+    // Only lanes inside are used, and there both truncations lie in 0..S - 1.
+    alignas(16) int ix[4], iy[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ix), _mm256_cvttpd_epi32(_mm256_and_pd(in, sx)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(iy), _mm256_cvttpd_epi32(_mm256_and_pd(in, sy)));
+    for (int k = 0; k < 4; ++k)
+      if (lanes >> k & 1)
+        out[x + k] = (out[x + k] & 0xFF000000u) | (P[ix[k] + static_cast<long long>(iy[k]) * S] & 0x00FFFFFFu);
+  }
+  return x;
+}
+
 }  // namespace
 
+LenzRowFnAvx2 LenzRowAvx2() { return &LenzRow; }
+SinDistortRowFnAvx2 SinDistortRowAvx2() { return &SinDistortRow; }
+TilingRowFnAvx2 TilingRowAvx2() { return &TilingRow; }
 BlurBlocksFnAvx2 BlurBlocksAvx2() { return &BlurBlocks; }
 MapShiftRowFnAvx2 MapShiftRowAvx2() { return &MapShiftRow; }
 SharpenRowsFnAvx2 SharpenRowsAvx2() { return &SharpenTwoRows::Rows; }
@@ -279,6 +402,9 @@ FadeRowsFnAvx2 FadeRowsAvx2() { return nullptr; }
 MapShiftRowFnAvx2 MapShiftRowAvx2() { return nullptr; }
 SharpenRowsFnAvx2 SharpenRowsAvx2() { return nullptr; }
 BlurBlocksFnAvx2 BlurBlocksAvx2() { return nullptr; }
+TilingRowFnAvx2 TilingRowAvx2() { return nullptr; }
+SinDistortRowFnAvx2 SinDistortRowAvx2() { return nullptr; }
+LenzRowFnAvx2 LenzRowAvx2() { return nullptr; }
 #endif
 
 }  // namespace terra

@@ -291,14 +291,19 @@ std::vector<uint32_t> LiteralTiling(const std::vector<uint32_t>& P, int S, const
 TEST(LiteralForms, Tiling) {
   const std::vector<std::vector<int32_t>> params = {
       {255, 127, 64, 1}, {255, 127, 64, 0}, {0, 0, 0, 1}, {10, 200, 11, 0}, {128, 5, 255, 1}, {77, 33, 30, 0}};
-  for (int size : {32, 128, 256})
-    for (const auto& p : params) {
-      TextureFixture f(size);
-      FillPicture(f, 0, static_cast<uint32_t>(size * 3 + p[2]));
-      const std::vector<uint32_t> P = Previous(f);
-      EXPECT_EQ(FirstDifference(RunFast(f, kOpTiling, p), LiteralTiling(P, size, p.data())), -1)
-          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
-    }
+  // At every lane width (AVX2 gathers, SSE2 pairs, one pixel at a time).
+  for (int lanes : {32, 16, 0})
+    for (int size : {32, 128, 256})
+      for (const auto& p : params) {
+        TextureFixture f(size);
+        FillPicture(f, 0, static_cast<uint32_t>(size * 3 + p[2]));
+        const std::vector<uint32_t> P = Previous(f);
+        SetFilterLaneLimit(lanes);
+        const std::vector<uint32_t> got = RunFast(f, kOpTiling, p);
+        SetFilterLaneLimit(32);
+        EXPECT_EQ(FirstDifference(got, LiteralTiling(P, size, p.data())), -1)
+            << "lanes " << lanes << " size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+      }
 }
 
 // ---- AdjustColor: the hue weights, then each channel's weighted sum scaled in reals ---------------
@@ -363,14 +368,19 @@ std::vector<uint32_t> LiteralSinDistort(const std::vector<uint32_t>& P, int64_t 
 TEST(LiteralForms, SinDistort) {
   const std::vector<std::vector<int32_t>> params = {
       {16, 32, 16, 32}, {0, 0, 0, 0}, {255, 255, 255, 255}, {200, 3, 7, 250}, {1, 128, 255, 1}};
-  for (int size : {32, 128, 256})
-    for (const auto& p : params) {
-      TextureFixture f(size);
-      FillPicture(f, 0, static_cast<uint32_t>(size + p[1]));
-      const std::vector<uint32_t> P = Previous(f);
-      EXPECT_EQ(FirstDifference(RunFast(f, kOpSinDistort, p), LiteralSinDistort(P, size, p.data())), -1)
-          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
-    }
+  // At every lane width (AVX2 rows, one pixel at a time).
+  for (int lanes : {32, 0})
+    for (int size : {32, 128, 256})
+      for (const auto& p : params) {
+        TextureFixture f(size);
+        FillPicture(f, 0, static_cast<uint32_t>(size + p[1]));
+        const std::vector<uint32_t> P = Previous(f);
+        SetFilterLaneLimit(lanes);
+        const std::vector<uint32_t> got = RunFast(f, kOpSinDistort, p);
+        SetFilterLaneLimit(32);
+        EXPECT_EQ(FirstDifference(got, LiteralSinDistort(P, size, p.data())), -1)
+            << "lanes " << lanes << " size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+      }
 }
 
 // ---- Lenz: pixels within the radius fetched from a point pushed out or pulled in ------------------
@@ -398,14 +408,19 @@ std::vector<uint32_t> LiteralLenz(const std::vector<uint32_t>& P, int64_t S, con
 TEST(LiteralForms, Lenz) {
   const std::vector<std::vector<int32_t>> params = {
       {128, 128, 192, 96}, {0, 0, 255, 255}, {255, 10, 0, 40}, {128, 128, 128, 0}, {37, 200, 64, 255}};
-  for (int size : {32, 128, 256})
-    for (const auto& p : params) {
-      TextureFixture f(size);
-      FillPicture(f, 0, static_cast<uint32_t>(size + p[2]));
-      const std::vector<uint32_t> P = Previous(f);
-      EXPECT_EQ(FirstDifference(RunFast(f, kOpLenz, p), LiteralLenz(P, size, p.data())), -1)
-          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
-    }
+  // At both lane widths (AVX2 quads, SSE2 pairs).
+  for (int lanes : {32, 16})
+    for (int size : {32, 128, 256})
+      for (const auto& p : params) {
+        TextureFixture f(size);
+        FillPicture(f, 0, static_cast<uint32_t>(size + p[2]));
+        const std::vector<uint32_t> P = Previous(f);
+        SetFilterLaneLimit(lanes);
+        const std::vector<uint32_t> got = RunFast(f, kOpLenz, p);
+        SetFilterLaneLimit(32);
+        EXPECT_EQ(FirstDifference(got, LiteralLenz(P, size, p.data())), -1)
+            << "lanes " << lanes << " size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+      }
 }
 
 // ---- RadialBlur: each pass averages every pixel with the neighbours of its point nearer the centre --
