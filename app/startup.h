@@ -7,7 +7,7 @@
 
 #include "app/session.h"
 #include "model/project.h"
-#include "render/device_ops.h"
+#include "device/device_ops.h"
 #include "render/frame_renderer.h"
 #include "texgen/texture_program.h"
 #include "texgen/texture_upload.h"

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/worker_pool.h"
-#include "render/device_ops.h"
-#include "render/reference/gl_reference.h"
-#include "render/reference/scenes.h"
+#include "device/device_ops.h"
+#include "device/reference/gl_reference.h"
+#include "device/reference/scenes.h"
 
 namespace terra {
 namespace {

@@ -3,7 +3,7 @@
 // blended). For each frame:
 //   frame     DrawView on the software device (mesh building and device together)
 //   device    the frame's recorded call stream replayed on a fresh software device
-//   llvmpipe  the same stream replayed into llvmpipe (render/reference/)
+//   llvmpipe  the same stream replayed into llvmpipe (device/reference/)
 // mesh = frame - device, an estimate only: the replay also writes the starting back buffer and the
 // textures' pixels, and at one thread it ran slower than the live frame's device part, so the
 // difference can come out below zero. Every timed run ends with the whole picture read back. Runs interleave
@@ -25,9 +25,9 @@
 #include "platform/ui.h"
 #include "platform/worker_pool.h"
 #include "render/frame_renderer.h"
-#include "render/reference/gl_reference.h"
-#include "render/reference/replay.h"
-#include "render/soft_device/call_log.h"
+#include "device/reference/gl_reference.h"
+#include "device/reference/replay.h"
+#include "device/soft_device/call_log.h"
 
 namespace terra {
 namespace {

@@ -9,7 +9,7 @@
 #include "geometry/camera.h"
 #include "geometry/modifiers.h"
 #include "model/scene.h"
-#include "render/device_ops.h"  // MeshVertex
+#include "device/device_ops.h"  // MeshVertex
 
 namespace terra {
 

@@ -5,7 +5,7 @@
 // export and the timeline read and write it.
 #include <cstdint>
 
-#include "render/device_ops.h"
+#include "device/device_ops.h"
 
 namespace terra {
 

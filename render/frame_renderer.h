@@ -12,7 +12,7 @@
 #include "geometry/camera.h"
 #include "geometry/mesh_builder.h"
 #include "model/project.h"
-#include "render/device_ops.h"
+#include "device/device_ops.h"
 
 namespace terra {
 

@@ -42,7 +42,7 @@ for f in "${sources[@]}"; do
     *) objects+=("$obj") ;;
   esac
   if [ ! -f "$obj" ] || [ "$f" -nt "$obj" ] || [ "$root/fuzz/coverage_ignore.txt" -nt "$obj" ] ||
-     [ -n "$(find "$root"/platform "$root"/model "$root"/texgen "$root"/persist "$root"/sampler "$root"/geometry "$root"/render "$root"/app -name '*.h' -newer "$obj" 2>/dev/null | head -1)" ]; then
+     [ -n "$(find "$root"/platform "$root"/model "$root"/texgen "$root"/persist "$root"/sampler "$root"/geometry "$root"/render "$root"/device "$root"/app -name '*.h' -newer "$obj" 2>/dev/null | head -1)" ]; then
     case "$rel" in
       # The sample effects use a GCC builtin clang lacks (__builtin_shuffle), so they are built
       # by g++ without instrumentation and linked in as they are: sample_program runs them, but

@@ -14,7 +14,7 @@
 
 namespace terra {
 
-struct DeviceTexture;  // the renderer's texture object (render/device_ops.h)
+struct DeviceTexture;  // the renderer's texture object (device/device_ops.h)
 struct TextureWorkspace;
 
 

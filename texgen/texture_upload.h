@@ -4,7 +4,7 @@
 // TextureWorkspace::hooks so that the interpreter reaches the device without knowing it. The
 // device textures are not project data: they are made again from the programs whenever a
 // project is applied.
-#include "render/device_ops.h"
+#include "device/device_ops.h"
 #include "texgen/texture_program.h"
 
 namespace terra {

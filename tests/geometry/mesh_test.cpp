@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "geometry/geometry_fixture.h"
-#include "render/device_ops.h"
+#include "device/device_ops.h"
 #include "texgen/texture_program.h"
 #include "texgen/texture_upload.h"
 

@@ -35,7 +35,7 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
 };
 
 // Where each module lives; the longest matching prefix wins. A flat place holds only the files
-// directly in it, so a new folder under render/ has to be given a module here before it passes.
+// directly in it, so a new folder under it has to be given a module here before it passes.
 struct Place {
   const char* prefix;
   const char* module;
@@ -44,10 +44,10 @@ struct Place {
 const Place kPlaces[] = {
     {"platform/qt/", "qt", false},
     {"platform/", "platform", false},
-    {"render/device_ops.h", "device", false},
-    {"render/soft_device/", "device", false},
-    {"render/reference/", "reference", false},
-    {"render/", "render", true},
+    {"device/device_ops.h", "device", false},
+    {"device/soft_device/", "device", false},
+    {"device/reference/", "reference", false},
+    {"render/", "render", false},
     {"model/", "model", false},
     {"texgen/", "texgen", false},
     {"geometry/", "geometry", false},
@@ -63,7 +63,7 @@ const Place kPlaces[] = {
 };
 
 // The folders whose sources are read (platform/ takes platform/qt/ with it).
-const char* const kScanned[] = {"platform", "render", "model", "texgen", "geometry",
+const char* const kScanned[] = {"platform", "device", "render", "model", "texgen", "geometry",
                                 "persist", "sampler", "app", "cli"};
 
 std::string ModuleOf(const std::string& path) {
@@ -95,24 +95,25 @@ TEST(Layering, RulesPlaceFilesAndAllowOnlyDownward) {
     const char* refusal;  // "" when allowed
   };
   const Case cases[] = {
-      {"render/device_ops.h", "platform/page_block.h", ""},
-      {"render/device_ops.h", "render/materials.h", "device may not depend on render"},
-      {"render/soft_device/x.cpp", "render/device_ops.h", ""},
-      {"render/soft_device/x.cpp", "render/soft_device/spans.h", ""},
-      {"render/soft_device/x.cpp", "render/track.h", "device may not depend on render"},
+      {"device/device_ops.h", "platform/page_block.h", ""},
+      {"device/device_ops.h", "render/materials.h", "device may not depend on render"},
+      {"device/soft_device/x.cpp", "device/device_ops.h", ""},
+      {"device/soft_device/x.cpp", "device/soft_device/spans.h", ""},
+      {"device/soft_device/x.cpp", "render/track.h", "device may not depend on render"},
       {"render/frame_renderer.h", "geometry/mesh_builder.h", ""},
-      {"render/frame_renderer.cpp", "render/soft_device/soft_core.h", ""},
+      {"render/frame_renderer.cpp", "device/soft_device/soft_core.h", ""},
       {"render/frame_renderer.cpp", "persist/pack.h", "render may not depend on persist"},
-      {"render/timeline/x.cpp", "platform/clock.h", "render/timeline/x.cpp is in no module"},
-      {"render/reference/gl.cpp", "render/device_ops.h", ""},
-      {"render/reference/gl.cpp", "render/materials.h", "reference may not depend on render"},
-      {"render/materials.h", "render/reference/scenes.h", "render may not depend on reference"},
-      {"platform/clock.cpp", "render/device_ops.h", "platform may not depend on device"},
+      {"render/timeline/x.cpp", "platform/clock.h", ""},
+      {"device/x.h", "platform/clock.h", "device/x.h is in no module"},
+      {"device/reference/gl.cpp", "device/device_ops.h", ""},
+      {"device/reference/gl.cpp", "render/materials.h", "reference may not depend on render"},
+      {"render/materials.h", "device/reference/scenes.h", "render may not depend on reference"},
+      {"platform/clock.cpp", "device/device_ops.h", "platform may not depend on device"},
       {"platform/ui.h", "platform/qt/window.h", "platform may not depend on qt"},
       {"platform/qt/window.cpp", "app/startup.h", ""},
       {"platform/qt/window.cpp", "sampler/effects.h", ""},
       {"platform/qt/window.cpp", "cli/commands.h", "qt may not depend on cli"},
-      {"model/materials.h", "render/device_ops.h", ""},
+      {"model/materials.h", "device/device_ops.h", ""},
       {"model/materials.h", "texgen/texture_program.h", "model may not depend on texgen"},
       {"texgen/layer_image.cpp", "model/materials.h", ""},
       {"texgen/layer_image.cpp", "geometry/camera.h", "texgen may not depend on geometry"},
@@ -186,12 +187,11 @@ TEST(Layering, SourcesIncludeOnlyDownward) {
   }
   std::sort(files.begin(), files.end());
 
-  // Every module with sources is seen, so a wrong folder cannot pass by reading nothing (render/
-  // holds only the device until the frame renderer arrives).
+  // Every module with sources is seen, so a wrong folder cannot pass by reading nothing.
   std::map<std::string, int> filesPerModule;
   for (const std::string& f : files) ++filesPerModule[ModuleOf(f)];
-  for (const char* m : {"platform", "device", "model", "texgen", "geometry", "persist", "sampler",
-                        "app", "cli", "reference"})
+  for (const char* m : {"platform", "device", "model", "texgen", "geometry", "render", "persist",
+                        "sampler", "app", "cli", "reference"})
     EXPECT_GT(filesPerModule[m], 0) << "no sources of " << m << " under " << root;
 
   std::vector<std::string> failures;

@@ -5,8 +5,8 @@
 #include <iostream>
 
 #include "platform/image_file.h"
-#include "render/reference/gl_reference.h"
-#include "render/reference/scenes.h"
+#include "device/reference/gl_reference.h"
+#include "device/reference/scenes.h"
 #include "render/picture_compare.h"
 #include "test_paths.h"
 

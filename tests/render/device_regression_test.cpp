@@ -12,10 +12,10 @@
 #include <limits>
 #include <vector>
 
-#include "render/device_ops.h"
-#include "render/reference/scenes.h"
-#include "render/soft_device/soft_core.h"
-#include "render/soft_device/spans.h"
+#include "device/device_ops.h"
+#include "device/reference/scenes.h"
+#include "device/soft_device/soft_core.h"
+#include "device/soft_device/spans.h"
 
 namespace terra {
 namespace {

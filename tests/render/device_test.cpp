@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "render/device_ops.h"
-#include "render/reference/scenes.h"
+#include "device/device_ops.h"
+#include "device/reference/scenes.h"
 
 namespace terra {
 namespace {

@@ -10,9 +10,9 @@
 #include "platform/clock.h"
 #include "platform/ui.h"
 #include "render/frame_renderer.h"
-#include "render/reference/gl_reference.h"
-#include "render/reference/replay.h"
-#include "render/soft_device/call_log.h"
+#include "device/reference/gl_reference.h"
+#include "device/reference/replay.h"
+#include "device/soft_device/call_log.h"
 #include "picture_compare.h"
 #include "test_paths.h"
 

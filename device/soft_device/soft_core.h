@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-#include "render/device_ops.h"
+#include "device/device_ops.h"
 
 namespace terra::soft {
 

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <type_traits>
 
-#include "render/soft_device/soft_core.h"
+#include "device/soft_device/soft_core.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx2,no-fma")
 #define TM_SPANS_AVX2 1
 #define TM_SPANS_NS spans_avx2
-#include "render/soft_device/spans.h"
+#include "device/soft_device/spans.h"
 
 namespace terra::soft {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "render/soft_device/soft_core.h"
+#include "device/soft_device/soft_core.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push

@@ -1,6 +1,6 @@
 #pragma once
 // The calls a device receives, in order, with what they point at copied: a frame drawn by the
-// renderer can then be replayed into another renderer (render/reference/replay.h) or timed alone.
+// renderer can then be replayed into another renderer (device/reference/replay.h) or timed alone.
 //
 // A log given to Device::SetCallLog starts with the device's whole state at that moment, its back
 // buffer included, so a replay into a fresh device or a reset reference begins where the recorded
@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "render/device_ops.h"
+#include "device/device_ops.h"
 
 namespace terra {
 

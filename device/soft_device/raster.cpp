@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/soft_device/soft_core.h"
-#include "render/soft_device/spans.h"
+#include "device/soft_device/soft_core.h"
+#include "device/soft_device/spans.h"
 
 // The 8-lane span code is only ever inlined into its AVX2 function; the note on passing AVX
 // vectors between functions compiled without AVX does not apply.

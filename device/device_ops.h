@@ -1,6 +1,6 @@
 #pragma once
 // The 3D device: the fixed-function operations the renderer and the texture upload use, and
-// nothing else. It is implemented in software (render/soft_device/) with a lockable 32-bit back
+// nothing else. It is implemented in software (device/soft_device/) with a lockable 32-bit back
 // buffer (blue in the lowest byte) and a depth buffer.
 //
 // Conventions follow the classic fixed-function API the stored data was made for: row-vector
@@ -287,8 +287,8 @@ struct PresentTarget {
   void (*present)(void* user, const uint32_t* pixels, int width, int height, int pitch) = nullptr;
 };
 
-struct SoftDeviceCore;  // the rasterizer behind the device (render/soft_device/)
-struct CallLog;         // render/soft_device/call_log.h
+struct SoftDeviceCore;  // the rasterizer behind the device (device/soft_device/)
+struct CallLog;         // device/soft_device/call_log.h
 
 struct Device {
   void BeginScene();

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 
 #include "platform/worker_pool.h"
-#include "render/soft_device/soft_core.h"
+#include "device/soft_device/soft_core.h"
 
 namespace terra {
 namespace soft {

@@ -1,12 +1,12 @@
 #pragma once
-// A recorded call stream (render/soft_device/call_log.h) drawn again through a backend with the
+// A recorded call stream (device/soft_device/call_log.h) drawn again through a backend with the
 // scenes' methods: the llvmpipe reference (GlReference) or the software device (SoftBackend).
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "render/reference/scenes.h"
-#include "render/soft_device/call_log.h"
+#include "device/reference/scenes.h"
+#include "device/soft_device/call_log.h"
 
 namespace terra::reference {
 

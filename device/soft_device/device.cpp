@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/worker_pool.h"
-#include "render/soft_device/call_log.h"
-#include "render/soft_device/soft_core.h"
+#include "device/soft_device/call_log.h"
+#include "device/soft_device/soft_core.h"
 
 namespace terra {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "render/device_ops.h"
-#include "render/reference/gl_reference.h"
+#include "device/device_ops.h"
+#include "device/reference/gl_reference.h"
 
 namespace terra::scenes {
 

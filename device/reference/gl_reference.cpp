@@ -6,7 +6,7 @@
 // under the view transform (world space) and the world transform follows them; local viewer, separate specular colour and first-vertex flat
 // shading are on; a stage without texture reads a white texel. Winding is judged on the picture,
 // which both show the same way up, so the device's clockwise front face is GL's CW front face.
-#include "render/reference/gl_reference.h"
+#include "device/reference/gl_reference.h"
 
 #define EGL_EGLEXT_PROTOTYPES
 #define GL_GLEXT_PROTOTYPES

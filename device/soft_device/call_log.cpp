@@ -1,8 +1,8 @@
-#include "render/soft_device/call_log.h"
+#include "device/soft_device/call_log.h"
 
 #include <cstring>
 
-#include "render/soft_device/soft_core.h"
+#include "device/soft_device/soft_core.h"
 
 namespace terra {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "render/device_ops.h"
+#include "device/device_ops.h"
 
 namespace terra::reference {
 
