@@ -338,13 +338,19 @@ std::vector<uint32_t> LiteralAdjustColor(std::vector<uint32_t> L, const int32_t*
 TEST(LiteralForms, AdjustColor) {
   std::vector<std::vector<int32_t>> params = {{30, 140, 70}, {0, 128, 64}, {255, 255, 255}, {0, 0, 0}, {128, 0, 255}};
   for (int32_t hue = 0; hue < 256; hue += 17) params.push_back({hue, (hue * 7) % 256, (hue * 13) % 256});
-  for (int size : {32, 128})
-    for (const auto& p : params) {
-      TextureFixture f(size);
-      FillPicture(f, 0, static_cast<uint32_t>(size + p[0]));
-      EXPECT_EQ(FirstDifference(RunFast(f, kOpAdjustColor, p), LiteralAdjustColor(Previous(f), p.data())), -1)
-          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2];
-    }
+  // At every lane width (AVX2 gathers from the table, SSE2 pairs, one pixel at a time).
+  for (int lanes : {32, 16, 0})
+    for (int size : {32, 128})
+      for (const auto& p : params) {
+        TextureFixture f(size);
+        FillPicture(f, 0, static_cast<uint32_t>(size + p[0]));
+        const std::vector<uint32_t> P = Previous(f);
+        SetFilterLaneLimit(lanes);
+        const std::vector<uint32_t> got = RunFast(f, kOpAdjustColor, p);
+        SetFilterLaneLimit(32);
+        EXPECT_EQ(FirstDifference(got, LiteralAdjustColor(P, p.data())), -1)
+            << "lanes " << lanes << " size " << size << " p " << p[0] << "," << p[1] << "," << p[2];
+      }
 }
 
 // ---- SinDistort: each pixel fetched from a row and column moved by two sine waves --------------
