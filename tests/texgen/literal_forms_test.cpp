@@ -245,6 +245,12 @@ TEST(LiteralForms, PShiftAndRadialPShift) {
       f.ws->currentStep = 1;
       EXPECT_EQ(FirstDifference(RunFast(f, kOpPShift, p), LiteralPShift(P, size, p.data())), -1)
           << "PShift size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+      // One pixel at a time as well as in AVX2 blocks.
+      SetFilterLaneLimit(0);
+      const std::vector<uint32_t> one = RunFast(f, kOpPShift, p);
+      SetFilterLaneLimit(32);
+      EXPECT_EQ(FirstDifference(one, LiteralPShift(P, size, p.data())), -1)
+          << "PShift lanes 0 size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
       EXPECT_EQ(FirstDifference(RunFast(f, kOpRadialPShift, p), LiteralRadialPShift(P, size, p.data())), -1)
           << "RadialPShift size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
     }
