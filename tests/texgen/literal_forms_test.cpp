@@ -234,6 +234,21 @@ std::vector<uint32_t> LiteralRadialPShift(const std::vector<uint32_t>& P, int64_
   return L;
 }
 
+// PShift's AVX2 blocks take the saturation's integer quotients as truncated single-precision
+// quotients; that holds for every sum and every saturation they are used for.
+TEST(LiteralForms, PShiftSinglePrecisionQuotients) {
+  volatile float d765 = 765.0f, d255 = 255.0f;  // kept from being folded at compile time
+  int64_t wrong = 0;
+  for (int sat = 0; sat < 256; ++sat) {
+    for (int sum = 0; sum < 766; ++sum) {
+      const int a = sum * (255 - sat);
+      wrong += static_cast<int>(static_cast<float>(a) / d765) != a / 765;
+    }
+    for (int v = 0; v < 256; ++v) wrong += static_cast<int>(static_cast<float>(sat * v) / d255) != sat * v / 255;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(LiteralForms, PShiftAndRadialPShift) {
   const std::vector<std::vector<int32_t>> params = {
       {16, 16, 16, 128}, {0, 0, 0, 0}, {255, 255, 255, 255}, {1, 64, 200, 30}, {8, 16, 24, 160}, {255, 0, 7, 255}};
