@@ -43,6 +43,7 @@ void ApplyTables(TextureOpContext& c, const uint8_t blue[256], const uint8_t gre
 long long (*MixRowAvx2(int mode))(const unsigned*, const unsigned*, unsigned*, long long, unsigned, unsigned);
 long long (*FadeSidesAvx2())(unsigned*, long long, long long, const unsigned short* const*);
 long long (*FadeRowsAvx2())(unsigned*, unsigned*, long long, const unsigned short*);
+long long (*AdjustColorRowsAvx2())(unsigned*, long long, const unsigned char*, int, int, int);
 
 namespace {
 
@@ -350,10 +351,16 @@ void AdjustColor(TextureOpContext& c) {
     }
     const uint32_t v1 = static_cast<uint32_t>(w1), v2 = static_cast<uint32_t>(w2), v3 = static_cast<uint32_t>(w3);
     int64_t from = 0;
+    // The AVX2 form reads up to three bytes past the largest sum.
+    static const auto avx2 = AdjustColorRowsAvx2();
+    if (avx2 && FilterLanes() >= 32 && largest + 4 <= PixelsAfterBase(c.stack.scratch) * 4) {
+      std::memset(table + largest + 1, 0, 3);
+      from = avx2(c.target, Count(c), table, static_cast<int>(w1), static_cast<int>(w2), static_cast<int>(w3));
+    }
 #if defined(__SSE2__)
     // The three weighted sums of two pixels at a time: bytes widened to 16 bits and multiplied
     // pair-wise into 32-bit sums (all below 2^18), then the table read per sum.
-    {
+    if (FilterLanes() >= 16) {
       uint32_t* L = c.target;
       const int64_t n = Count(c);
       const short s1 = static_cast<short>(w1), s2 = static_cast<short>(w2), s3 = static_cast<short>(w3);

@@ -62,6 +62,8 @@ using MapShiftRowFn = long long (*)(const unsigned*, const unsigned*, unsigned*,
                                     long long, const int*);
 // The AVX2 row of MapShift (filters_avx2.cpp); null where that file was built without AVX2.
 MapShiftRowFn MapShiftRowAvx2();
+// PShift's run of blocks (filters_avx2.cpp); null where that file was built without AVX2.
+long long (*PShiftRunAvx2())(const unsigned*, unsigned*, long long, int, int, int, int);
 
 using BlurBlocksFn = long long (*)(unsigned*, long long, const long long*, unsigned);
 // A blur pass eight pixels at a time (filters_avx2.cpp); null where that file was built without AVX2.
@@ -916,7 +918,14 @@ void PShift(TextureOpContext& c) {
   const bool unchecked = contiguous && sb >= 0 && sg >= 0 && sr >= 0 &&
                          std::max({offB[255], offG[255], offR[255]}) <= count;
   if (unchecked) {
-    for (int64_t n = 0; n < count; ++n) {
+    int64_t n = 0;
+    // In blocks of eight only where a read into L lies a block back (L is written a block at a
+    // time), every index and product fits 32 bits, and the saturation is the slider's.
+    static const auto avx2 = PShiftRunAvx2();
+    if (avx2 && FilterLanes() >= 32 && std::max({offB[255], offG[255], offR[255]}) <= count - 8 &&
+        2 * count <= INT32_MAX && std::max({sb, sg, sr}) <= INT32_MAX / 255 && c.p[3] >= 0 && c.p[3] <= 255)
+      n = avx2(P, L, count, static_cast<int>(sb), static_cast<int>(sg), static_cast<int>(sr), c.p[3]);
+    for (; n < count; ++n) {
       const uint32_t px = P[n];
       const uint32_t b = Blue(P[n + offB[Blue(px)]]);
       const uint32_t g = Green(P[n + offG[Green(px)]]);

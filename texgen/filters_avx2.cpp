@@ -22,6 +22,8 @@ using SinDistortRowFnAvx2 = long long (*)(const double*, int, long long, const u
 using LenzRowFnAvx2 = long long (*)(const unsigned*, unsigned*, int, long long, long long, double, double, double,
                                     double, double);
 using TilingRowFnAvx2 = long long (*)(const double*, long long, unsigned, const unsigned*, int, int, unsigned*, int);
+using PShiftRunFnAvx2 = long long (*)(const unsigned*, unsigned*, long long, int, int, int, int);
+using AdjustColorRowsFnAvx2 = long long (*)(unsigned*, long long, const unsigned char*, int, int, int);
 
 #if defined(__AVX2__)
 namespace {
@@ -377,8 +379,77 @@ long long LenzRow(const unsigned* P, unsigned* out, int S, long long xs, long lo
   return x;
 }
 
+// AdjustColor's pixels eight at a time: the three weighted sums in 32-bit lanes (below 2^18, the
+// same integers as the scalar sums), and each sum's byte read from the table by one gather of
+// four bytes at that sum, of which the lowest is the table's byte. The table is therefore read up
+// to three bytes past its largest sum; the caller leaves that room.
+long long AdjustColorRows(unsigned* L, long long n, const unsigned char* table, int w1, int w2, int w3) {
+  const __m256i v1 = _mm256_set1_epi32(w1), v2 = _mm256_set1_epi32(w2), v3 = _mm256_set1_epi32(w3);
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const int* t = reinterpret_cast<const int*>(table);
+  long long i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(L + i));
+    const __m256i B = _mm256_and_si256(px, low);
+    const __m256i G = _mm256_and_si256(_mm256_srli_epi32(px, 8), low);
+    const __m256i R = _mm256_and_si256(_mm256_srli_epi32(px, 16), low);
+    auto sum = [](__m256i a, __m256i wa, __m256i b, __m256i wb, __m256i c, __m256i wc) {
+      return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, wa), _mm256_mullo_epi32(b, wb)),
+                              _mm256_mullo_epi32(c, wc));
+    };
+    const __m256i r = _mm256_and_si256(_mm256_i32gather_epi32(t, sum(B, v3, G, v2, R, v1), 1), low);
+    const __m256i g = _mm256_and_si256(_mm256_i32gather_epi32(t, sum(R, v3, B, v2, G, v1), 1), low);
+    const __m256i b = _mm256_and_si256(_mm256_i32gather_epi32(t, sum(G, v3, R, v2, B, v1), 1), low);
+    const __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(px, alpha), _mm256_slli_epi32(r, 16)),
+                                        _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(L + i), out);
+  }
+  return i;
+}
+
+// PShift's pixels eight at a time where every read lies in P and the L after it and at least
+// eight pixels back in L: then a block's reads are what its pixels one by one would read. Only
+// the fetches are gathers; the quotients are worked out in lanes. The offsets are of products
+// from 0 up by 64, a shift; the saturation's quotients by 765 and 255 are of integers from 0 up
+// to 195075, exact in single precision, and a quotient's correctly rounded value lies less than
+// 2^-16 from the true one while a true quotient that is not whole lies at least 1/765 from the
+// next whole number, so truncating it gives the integer quotient. Needs a saturation of 0..255.
+long long PShiftRun(const unsigned* P, unsigned* L, long long count, int sb, int sg, int sr, int sat) {
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i vsat = _mm256_set1_epi32(sat), vrest = _mm256_set1_epi32(255 - sat);
+  const __m256 d765 = _mm256_set1_ps(765.0f), d255 = _mm256_set1_ps(255.0f);
+  const int* src = reinterpret_cast<const int*>(P);
+  long long n = 0;
+  for (; n + 8 <= count; n += 8) {
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P + n));
+    const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(n)), step);
+    auto fetch = [&](int shift, int strength) {
+      const __m256i v = _mm256_and_si256(_mm256_srli_epi32(px, shift), low);
+      const __m256i off = _mm256_srli_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(strength)), 6);
+      return _mm256_and_si256(_mm256_srli_epi32(_mm256_i32gather_epi32(src, _mm256_add_epi32(at, off), 4), shift),
+                              low);
+    };
+    const __m256i b = fetch(0, sb), g = fetch(8, sg), r = fetch(16, sr);
+    auto quotient = [](__m256i a, __m256 d) { return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), d)); };
+    const __m256i gr = quotient(_mm256_mullo_epi32(_mm256_add_epi32(_mm256_add_epi32(b, g), r), vrest), d765);
+    auto colour = [&](__m256i v) {
+      return _mm256_and_si256(_mm256_add_epi32(gr, quotient(_mm256_mullo_epi32(v, vsat), d255)), low);
+    };
+    const __m256i rgb = _mm256_or_si256(_mm256_or_si256(colour(b), _mm256_slli_epi32(colour(g), 8)),
+                                        _mm256_slli_epi32(colour(r), 16));
+    const __m256i own = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(L + n));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(L + n), _mm256_or_si256(_mm256_and_si256(own, alpha), rgb));
+  }
+  return n;
+}
+
 }  // namespace
 
+PShiftRunFnAvx2 PShiftRunAvx2() { return &PShiftRun; }
+AdjustColorRowsFnAvx2 AdjustColorRowsAvx2() { return &AdjustColorRows; }
 LenzRowFnAvx2 LenzRowAvx2() { return &LenzRow; }
 SinDistortRowFnAvx2 SinDistortRowAvx2() { return &SinDistortRow; }
 TilingRowFnAvx2 TilingRowAvx2() { return &TilingRow; }
@@ -405,6 +476,8 @@ BlurBlocksFnAvx2 BlurBlocksAvx2() { return nullptr; }
 TilingRowFnAvx2 TilingRowAvx2() { return nullptr; }
 SinDistortRowFnAvx2 SinDistortRowAvx2() { return nullptr; }
 LenzRowFnAvx2 LenzRowAvx2() { return nullptr; }
+AdjustColorRowsFnAvx2 AdjustColorRowsAvx2() { return nullptr; }
+PShiftRunFnAvx2 PShiftRunAvx2() { return nullptr; }
 #endif
 
 }  // namespace terra

@@ -234,6 +234,21 @@ std::vector<uint32_t> LiteralRadialPShift(const std::vector<uint32_t>& P, int64_
   return L;
 }
 
+// PShift's AVX2 blocks take the saturation's integer quotients as truncated single-precision
+// quotients; that holds for every sum and every saturation they are used for.
+TEST(LiteralForms, PShiftSinglePrecisionQuotients) {
+  volatile float d765 = 765.0f, d255 = 255.0f;  // kept from being folded at compile time
+  int64_t wrong = 0;
+  for (int sat = 0; sat < 256; ++sat) {
+    for (int sum = 0; sum < 766; ++sum) {
+      const int a = sum * (255 - sat);
+      wrong += static_cast<int>(static_cast<float>(a) / d765) != a / 765;
+    }
+    for (int v = 0; v < 256; ++v) wrong += static_cast<int>(static_cast<float>(sat * v) / d255) != sat * v / 255;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(LiteralForms, PShiftAndRadialPShift) {
   const std::vector<std::vector<int32_t>> params = {
       {16, 16, 16, 128}, {0, 0, 0, 0}, {255, 255, 255, 255}, {1, 64, 200, 30}, {8, 16, 24, 160}, {255, 0, 7, 255}};
@@ -245,6 +260,12 @@ TEST(LiteralForms, PShiftAndRadialPShift) {
       f.ws->currentStep = 1;
       EXPECT_EQ(FirstDifference(RunFast(f, kOpPShift, p), LiteralPShift(P, size, p.data())), -1)
           << "PShift size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
+      // One pixel at a time as well as in AVX2 blocks.
+      SetFilterLaneLimit(0);
+      const std::vector<uint32_t> one = RunFast(f, kOpPShift, p);
+      SetFilterLaneLimit(32);
+      EXPECT_EQ(FirstDifference(one, LiteralPShift(P, size, p.data())), -1)
+          << "PShift lanes 0 size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
       EXPECT_EQ(FirstDifference(RunFast(f, kOpRadialPShift, p), LiteralRadialPShift(P, size, p.data())), -1)
           << "RadialPShift size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
     }
@@ -338,13 +359,19 @@ std::vector<uint32_t> LiteralAdjustColor(std::vector<uint32_t> L, const int32_t*
 TEST(LiteralForms, AdjustColor) {
   std::vector<std::vector<int32_t>> params = {{30, 140, 70}, {0, 128, 64}, {255, 255, 255}, {0, 0, 0}, {128, 0, 255}};
   for (int32_t hue = 0; hue < 256; hue += 17) params.push_back({hue, (hue * 7) % 256, (hue * 13) % 256});
-  for (int size : {32, 128})
-    for (const auto& p : params) {
-      TextureFixture f(size);
-      FillPicture(f, 0, static_cast<uint32_t>(size + p[0]));
-      EXPECT_EQ(FirstDifference(RunFast(f, kOpAdjustColor, p), LiteralAdjustColor(Previous(f), p.data())), -1)
-          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2];
-    }
+  // At every lane width (AVX2 gathers from the table, SSE2 pairs, one pixel at a time).
+  for (int lanes : {32, 16, 0})
+    for (int size : {32, 128})
+      for (const auto& p : params) {
+        TextureFixture f(size);
+        FillPicture(f, 0, static_cast<uint32_t>(size + p[0]));
+        const std::vector<uint32_t> P = Previous(f);
+        SetFilterLaneLimit(lanes);
+        const std::vector<uint32_t> got = RunFast(f, kOpAdjustColor, p);
+        SetFilterLaneLimit(32);
+        EXPECT_EQ(FirstDifference(got, LiteralAdjustColor(P, p.data())), -1)
+            << "lanes " << lanes << " size " << size << " p " << p[0] << "," << p[1] << "," << p[2];
+      }
 }
 
 // ---- SinDistort: each pixel fetched from a row and column moved by two sine waves --------------
