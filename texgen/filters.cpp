@@ -808,6 +808,10 @@ void RadialBlur(TextureOpContext& c) {
   while (xEnd > xFirst && src[xEnd - 1] < 0) --xEnd;
   bool oneRun = true;
   for (int x = xFirst; x < xEnd; ++x) oneRun = oneRun && src[x] >= 0;
+#if defined(__SSE2__)
+  // Per source column of a row, its four neighbours' channel sums.
+  alignas(16) uint16_t neighbours[4 * kMaxSize + 8];
+#endif
   for (int pass = 0; pass < c.p[0]; ++pass) {
     std::memcpy(Z, L, static_cast<size_t>(count) * 4);
     for (int y = 0; y < S; ++y) {
@@ -817,27 +821,35 @@ void RadialBlur(TextureOpContext& c) {
       const uint32_t* own = Z + int64_t{y} * S;
       int x = 0;
 #if defined(__SSE2__)
-      // Four pixels at a time: the five samples gathered one by one, their bytes widened to 16
-      // bits, summed (at most 8 * 255), shifted down by 3 and packed back; alpha is the pixel's.
+      // The four neighbours' sum of every source column of the row is formed once, from
+      // contiguous reads, as four 16-bit channel sums (at most 4 * 255); then four pixels at a
+      // time add four times their own bytes (at most 8 * 255 in all), shift down by 3 and pack
+      // back; alpha is the pixel's. Integer sums, so the grouping gives the same bytes.
       if (oneRun) {
         const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-        auto gather = [&](int at, int64_t offset) {
-          return _mm_setr_epi32(static_cast<int>(Z[src[at] + rowBase + offset]),
-                                static_cast<int>(Z[src[at + 1] + rowBase + offset]),
-                                static_cast<int>(Z[src[at + 2] + rowBase + offset]),
-                                static_cast<int>(Z[src[at + 3] + rowBase + offset]));
+        const int c0 = src[xFirst], c1 = src[xEnd - 1];
+        const uint32_t* row = Z + rowBase;
+        auto wide = [&](const uint32_t* q, bool two) {
+          const __m128i v = two ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))
+                                : _mm_cvtsi32_si128(static_cast<int>(*q));
+          return _mm_unpacklo_epi8(v, zero);
         };
-        auto sum = [&](__m128i a, __m128i b, __m128i l, __m128i r, __m128i self, __m128i (*half)(__m128i, __m128i)) {
-          __m128i v = _mm_add_epi16(half(a, zero), half(b, zero));
-          v = _mm_add_epi16(v, _mm_add_epi16(half(l, zero), half(r, zero)));
-          return _mm_srli_epi16(_mm_add_epi16(v, _mm_slli_epi16(half(self, zero), 2)), 3);
-        };
+        for (int col = c0; col <= c1; col += 2) {
+          // A pair only while its right-hand reads stay inside Z and its zero row.
+          const bool two = col + 1 <= c1;
+          const __m128i n = _mm_add_epi16(_mm_add_epi16(wide(row + col + S, two), wide(row + col - S, two)),
+                                          _mm_add_epi16(wide(row + col - 1, two), wide(row + col + 1, two)));
+          if (two) _mm_storeu_si128(reinterpret_cast<__m128i*>(neighbours + 4 * col), n);
+          else _mm_storel_epi64(reinterpret_cast<__m128i*>(neighbours + 4 * col), n);
+        }
+        auto at = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(neighbours + 4 * src[k])); };
         for (x = xFirst; x + 4 <= xEnd; x += 4) {
-          const __m128i a = gather(x, S), b = gather(x, -S), l = gather(x, -1), r = gather(x, 1);
           const __m128i self = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + x));
-          const __m128i lo = sum(a, b, l, r, self, _mm_unpacklo_epi8);
-          const __m128i hi = sum(a, b, l, r, self, _mm_unpackhi_epi8);
-          const __m128i v = _mm_packus_epi16(lo, hi);
+          const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi64(at(x), at(x + 1)),
+                                           _mm_slli_epi16(_mm_unpacklo_epi8(self, zero), 2));
+          const __m128i hi = _mm_add_epi16(_mm_unpacklo_epi64(at(x + 2), at(x + 3)),
+                                           _mm_slli_epi16(_mm_unpackhi_epi8(self, zero), 2));
+          const __m128i v = _mm_packus_epi16(_mm_srli_epi16(lo, 3), _mm_srli_epi16(hi, 3));
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
                            _mm_or_si128(_mm_andnot_si128(alpha, v), _mm_and_si128(alpha, self)));
         }
