@@ -42,12 +42,12 @@ struct CommandLine {
   const char* inputsHint = "";        // "name one pack (pack.tsc)"
   const char* output = nullptr;       // "out.png": -o is required; nullptr: the command has no -o
 };
-// Parses args by spec into o (with out set to the -o value when the command has one). On a
+// Parses args by the command's form into o (out: the -o value, when the command has one). On a
 // mistake prints the message and returns false; the command then exits with 1.
-bool ParseCommandLine(const Args& args, const CommandLine& spec, Options& o, const std::string** out);
+bool ParseCommandLine(const Args& args, const CommandLine& form, Options& o, const std::string** out);
 // An optional whole-number option within [lo, hi]: value keeps its default when the option is
 // absent; false (with the message printed) when it is present but not such a number.
-bool RangeOption(const Options& o, const CommandLine& spec, const std::string& name, long lo, long hi,
+bool RangeOption(const Options& o, const CommandLine& form, const std::string& name, long lo, long hi,
                  long& value);
 int Fail(const std::string& message);
 // Refuses, before anything is written, outputs that are an input's file or each other's.

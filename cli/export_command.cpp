@@ -8,10 +8,10 @@
 namespace terra::cli {
 
 int ExportCommand(const Args& args) {
-  const CommandLine spec{"export", {}, {}, 1, "name one pack (pack.tsc)", "out.h"};
+  const CommandLine form{"export", {}, {}, 1, "name one pack (pack.tsc)", "out.h"};
   Options o;
   const std::string* out = nullptr;
-  if (!ParseCommandLine(args, spec, o, &out)) return 1;
+  if (!ParseCommandLine(args, form, o, &out)) return 1;
   if (!OutputsAreSafe({o.positional[0]}, {*out})) return 1;
   std::string error;
   LoadedProject lp;

@@ -9,10 +9,10 @@
 namespace terra::cli {
 
 int MergeCommand(const Args& args) {
-  const CommandLine spec{"merge", {}, {"--force"}, 2, "name two packs (a.tsc b.tsc)", "out.tsc"};
+  const CommandLine form{"merge", {}, {"--force"}, 2, "name two packs (a.tsc b.tsc)", "out.tsc"};
   Options o;
   const std::string* out = nullptr;
-  if (!ParseCommandLine(args, spec, o, &out)) return 1;
+  if (!ParseCommandLine(args, form, o, &out)) return 1;
   // Merging into one of the packs may be what the user wants, but only when asked for: the pack
   // is then replaced as every save replaces a file, whole or not at all.
   if (!o.Has("--force")) {

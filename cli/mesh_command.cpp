@@ -83,11 +83,11 @@ void Displacement(const void* user, int material, int32_t* slot, int32_t* depth)
 }  // namespace
 
 int MeshCommand(const Args& args) {
-  const CommandLine spec{"mesh", {"--scene", "--object"}, {"--large"}, 1,
+  const CommandLine form{"mesh", {"--scene", "--object"}, {"--large"}, 1,
                          "name one pack (pack.tsc) or scene layer (scene.tsl)", "out.obj"};
   Options o;
   const std::string* out = nullptr;
-  if (!ParseCommandLine(args, spec, o, &out)) return 1;
+  if (!ParseCommandLine(args, form, o, &out)) return 1;
   std::string error;
   const std::string& input = o.positional[0];
   if (!OutputsAreSafe({input}, {*out})) return 1;
@@ -104,7 +104,7 @@ int MeshCommand(const Args& args) {
   }
 
   long scene = 0;
-  if (!RangeOption(o, spec, "--scene", 0, e.sceneCount - 1, scene)) return 1;
+  if (!RangeOption(o, form, "--scene", 0, e.sceneCount - 1, scene)) return 1;
   const int count = e.objectCount[scene];
   long only = -1;
   if (const std::string* s = o.Get("--object")) {

@@ -52,24 +52,24 @@ bool ParseInt(const std::string& text, long lo, long hi, long& value) {
   return true;
 }
 
-bool ParseCommandLine(const Args& args, const CommandLine& spec, Options& o, const std::string** out) {
-  std::vector<std::string> values = spec.values;
-  if (spec.output) values.push_back("-o");
+bool ParseCommandLine(const Args& args, const CommandLine& form, Options& o, const std::string** out) {
+  std::vector<std::string> values = form.values;
+  if (form.output) values.push_back("-o");
   std::string error;
-  if (!ParseOptions(args, values, spec.flags, o, error)) return Fail(error), false;
-  if (o.positional.size() != spec.inputs) return Fail(std::string(spec.command) + ": " + spec.inputsHint), false;
-  if (spec.output) {
+  if (!ParseOptions(args, values, form.flags, o, error)) return Fail(error), false;
+  if (o.positional.size() != form.inputs) return Fail(std::string(form.command) + ": " + form.inputsHint), false;
+  if (form.output) {
     *out = o.Get("-o");
-    if (!*out) return Fail(std::string(spec.command) + ": -o " + spec.output + " is required"), false;
+    if (!*out) return Fail(std::string(form.command) + ": -o " + form.output + " is required"), false;
   }
   return true;
 }
 
-bool RangeOption(const Options& o, const CommandLine& spec, const std::string& name, long lo, long hi,
+bool RangeOption(const Options& o, const CommandLine& form, const std::string& name, long lo, long hi,
                  long& value) {
   const std::string* text = o.Get(name);
   if (!text || ParseInt(*text, lo, hi, value)) return true;
-  Fail(std::string(spec.command) + ": " + name + " must be " + std::to_string(lo) + ".." + std::to_string(hi));
+  Fail(std::string(form.command) + ": " + name + " must be " + std::to_string(lo) + ".." + std::to_string(hi));
   return false;
 }
 

@@ -18,18 +18,18 @@ namespace terra::cli {
 namespace {
 
 // The scene and camera options both commands share; false with the message printed.
-bool SetView(LoadedProject& lp, const Options& o, const CommandLine& spec, bool sceneRequired) {
+bool SetView(LoadedProject& lp, const Options& o, const CommandLine& form, bool sceneRequired) {
   Project& p = *lp.app.project;
   EditorState& e = lp.app.editor;
   long scene = e.currentScene;
   if (sceneRequired && !o.Get("--scene")) {
-    Fail(std::string(spec.command) + ": --scene N is required");
+    Fail(std::string(form.command) + ": --scene N is required");
     return false;
   }
-  if (!RangeOption(o, spec, "--scene", 0, p.sceneCount - 1, scene)) return false;
+  if (!RangeOption(o, form, "--scene", 0, p.sceneCount - 1, scene)) return false;
   e.currentScene = static_cast<uint8_t>(scene);
   long camera = -1;
-  if (!RangeOption(o, spec, "--camera", 0, kCameraSlotCount - 1, camera)) return false;
+  if (!RangeOption(o, form, "--camera", 0, kCameraSlotCount - 1, camera)) return false;
   if (camera >= 0) {
     std::copy(p.cameras.slots[camera], p.cameras.slots[camera] + kCameraFields, e.camera);
     e.currentCameraSlot = static_cast<int32_t>(camera);
@@ -40,22 +40,22 @@ bool SetView(LoadedProject& lp, const Options& o, const CommandLine& spec, bool 
 }  // namespace
 
 int RenderCommand(const Args& args) {
-  const CommandLine spec{"render", {"--scene", "--camera", "--time"},
+  const CommandLine form{"render", {"--scene", "--camera", "--time"},
                          {"--quad", "--final", "--wireframe", "--animate"}, 1,
                          "name one pack (pack.tsc)", "frame.png"};
   Options o;
   const std::string* out = nullptr;
-  if (!ParseCommandLine(args, spec, o, &out)) return 1;
+  if (!ParseCommandLine(args, form, o, &out)) return 1;
   const std::string& input = o.positional[0];
   if (!OutputsAreSafe({input}, {*out})) return 1;
   long time = 0;
-  if (!RangeOption(o, spec, "--time", 0, 0xFFFFFFFFL, time)) return 1;
+  if (!RangeOption(o, form, "--time", 0, 0xFFFFFFFFL, time)) return 1;
 
   LoadedProject lp;
   lp.clock.now = static_cast<uint32_t>(time);
   const std::string error = lp.Load(input);
   if (!error.empty()) return Fail(error);
-  if (!SetView(lp, o, spec, false)) return 1;
+  if (!SetView(lp, o, form, false)) return 1;
   EditorState& e = lp.app.editor;
   e.view.quadView = o.Has("--quad") ? 1 : 0;
   e.view.hideLights = o.Has("--final") ? 1 : 0;
@@ -93,10 +93,10 @@ int RenderCommand(const Args& args) {
 }
 
 int PickCommand(const Args& args) {
-  const CommandLine spec{"pick", {"--scene", "--camera"}, {}, 3, "name one pack (pack.tsc) and the pixel X Y",
+  const CommandLine form{"pick", {"--scene", "--camera"}, {}, 3, "name one pack (pack.tsc) and the pixel X Y",
                          nullptr};
   Options o;
-  if (!ParseCommandLine(args, spec, o, nullptr)) return 1;
+  if (!ParseCommandLine(args, form, o, nullptr)) return 1;
   LoadedProject lp;
   const FrameRenderer& view = *lp.app.renderer;
   long x = 0, y = 0;
@@ -106,7 +106,7 @@ int PickCommand(const Args& args) {
                 std::to_string(view.settings.viewHeight - 1));
   const std::string error = lp.Load(o.positional[0]);
   if (!error.empty()) return Fail(error);
-  if (!SetView(lp, o, spec, true)) return 1;
+  if (!SetView(lp, o, form, true)) return 1;
   const int picked = PickView(*lp.app.renderer, static_cast<int>(x), static_cast<int>(y));
   if (picked < 0) std::printf("none\n");
   else std::printf("%d\n", picked);

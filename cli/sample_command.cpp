@@ -54,14 +54,14 @@ void WarnAboutRun(const SampleRunReport& r) {
 }  // namespace
 
 int SampleCommand(const Args& args) {
-  const CommandLine spec{"sample", {"--slot", "--log"}, {}, 1,
+  const CommandLine form{"sample", {"--slot", "--log"}, {}, 1,
                          "name one sample file (file.tsm or file.tsp)", "out.wav"};
   Options o;
   const std::string* out = nullptr;
-  if (!ParseCommandLine(args, spec, o, &out)) return 1;
+  if (!ParseCommandLine(args, form, o, &out)) return 1;
   std::string error;
   long slot = 0;
-  if (!RangeOption(o, spec, "--slot", 0, kSampleSlotCount - 1, slot)) return 1;
+  if (!RangeOption(o, form, "--slot", 0, kSampleSlotCount - 1, slot)) return 1;
   const std::string& input = o.positional[0];
   const std::string* log = o.Get("--log");
   std::vector<std::string> outputs = {*out};

@@ -8,9 +8,9 @@
 namespace terra::cli {
 
 int StatsCommand(const Args& args) {
-  const CommandLine spec{"stats", {}, {}, 1, "name one pack (pack.tsc)", nullptr};
+  const CommandLine form{"stats", {}, {}, 1, "name one pack (pack.tsc)", nullptr};
   Options o;
-  if (!ParseCommandLine(args, spec, o, nullptr)) return 1;
+  if (!ParseCommandLine(args, form, o, nullptr)) return 1;
   std::string error;
   LoadedProject lp;
   error = lp.Load(o.positional[0], false);

@@ -37,11 +37,11 @@ int WarnAboutRun(const ProgramRunReport& r) {
 }  // namespace
 
 int TextureCommand(const Args& args) {
-  const CommandLine spec{"texture", {"--layer", "--slot"}, {"--alpha", "--strict"}, 1,
+  const CommandLine form{"texture", {"--layer", "--slot"}, {"--alpha", "--strict"}, 1,
                          "name one texture file (file.ttx) or pack (pack.tsc)", "out.png"};
   Options o;
   const std::string* out = nullptr;
-  if (!ParseCommandLine(args, spec, o, &out)) return 1;
+  if (!ParseCommandLine(args, form, o, &out)) return 1;
   std::string error;
   const std::string& input = o.positional[0];
   if (!OutputsAreSafe({input}, {*out})) return 1;
@@ -53,7 +53,7 @@ int TextureCommand(const Args& args) {
   // A pack: its programs are all run as loading does, then the slot asked for is selected.
   if (o.Get("--slot") || input.find(".tsc") != std::string::npos) {
     long slot = -1;
-    if (!RangeOption(o, spec, "--slot", 0, kTextureSlotCount - 1, slot)) return 1;
+    if (!RangeOption(o, form, "--slot", 0, kTextureSlotCount - 1, slot)) return 1;
     error = lp.Load(input);
     if (!error.empty()) return Fail(error);
     if (slot >= 0) SelectTexture(ws, static_cast<int>(slot));
@@ -83,7 +83,7 @@ int TextureCommand(const Args& args) {
                 " is not written");
 
   long layer = ws.uploadLayer;
-  if (!RangeOption(o, spec, "--layer", 0, ws.currentStep, layer)) return 1;
+  if (!RangeOption(o, form, "--layer", 0, ws.currentStep, layer)) return 1;
   const uint32_t* pixels = LayerPixels(ws.stack, ws.currentSize, static_cast<int>(layer));
   if (!pixels) return Fail("texture: layer " + std::to_string(layer) + " lies outside the layer stack");
   error = WriteLayerPng(*out, pixels, ws.currentSize, o.Has("--alpha"));

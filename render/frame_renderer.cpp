@@ -6,7 +6,7 @@
 #include "geometry/clones.h"
 #include "platform/clock.h"
 #include "render/materials_lights.h"
-#include "render/special_objects.h"
+#include "render/object_actions.h"
 #include "texgen/texture_program.h"
 #include "texgen/texture_upload.h"
 

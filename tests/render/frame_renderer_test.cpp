@@ -1,5 +1,5 @@
 // The frame renderer through the composition root and the software device: layers, the clock,
-// picking, the light pass, the material stages, the special objects in their list position and
+// picking, the light pass, the material stages, the acting object types in their list position and
 // RenderScene's capture.
 //
 // The start camera (eye at the origin, aim (0, 0, 100)) shows world y as depth with world x and z

@@ -1,4 +1,4 @@
-#include "render/special_objects.h"
+#include "render/object_actions.h"
 
 #include <algorithm>
 #include <cstdlib>
