@@ -36,6 +36,16 @@ void ApplyLoadedPack(Application& app, bool withTextures, bool runPrograms) {
   if (withTextures) RebuildAllSlots(*app.textures, runPrograms);
 }
 
+namespace {
+
+// After a pack was loaded from or saved to a file: "Save pack" writes there without asking.
+void NamePack(EditorState& e, const std::string& path) {
+  std::snprintf(e.packPath, sizeof e.packPath, "%s", path.c_str());
+  e.packNamed = 1;
+}
+
+}  // namespace
+
 std::optional<ReadError> LoadPackText(Application& app, std::string_view text, const std::string& name,
                                       Ui& ui, bool withTextures) {
   Diagnostics warnings;
@@ -57,8 +67,7 @@ std::optional<ReadError> LoadPack(Application& app, const std::string& path, Ui&
   }
   ApplyLoadedPack(app, withTextures, runPrograms);
   ShowDiagnostics(warnings, ui);
-  std::snprintf(app.editor.packPath, sizeof app.editor.packPath, "%s", path.c_str());
-  app.editor.packNamed = 1;
+  NamePack(app.editor, path);
   return std::nullopt;
 }
 
@@ -71,8 +80,7 @@ std::string SavePackAs(Application& app, const std::string& chosenName) {
   const std::string path = WithExtension(chosenName, ".tsc");
   std::string error = SavePack(app, path);
   if (!error.empty()) return error;
-  std::snprintf(app.editor.packPath, sizeof app.editor.packPath, "%s", path.c_str());
-  app.editor.packNamed = 1;
+  NamePack(app.editor, path);
   return {};
 }
 

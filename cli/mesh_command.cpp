@@ -145,6 +145,14 @@ int MeshCommand(const Args& args) {
   FileSave save(*out);
   if (!save.error().empty()) return Fail(save.error());
   std::string obj = "# terramolder mesh of " + input + ", scene " + std::to_string(scene) + "\n";
+  // Written in pieces of 8 MB: the text of one full grid is hundreds of megabytes.
+  const auto writeOnce = [&](size_t atLeast) {
+    if (obj.size() < atLeast) return true;
+    const bool written = save.Write(obj);
+    obj.clear();
+    return written;
+  };
+  constexpr size_t kPiece = 8u << 20;
   long vertices = 0, triangles = 0;
   int objects = 0;
   for (int i = 0; i < count; ++i) {
@@ -159,26 +167,17 @@ int MeshCommand(const Args& args) {
     obj += "o " + name + "\n";
     for (int k = 0; k < n; ++k) {
       AppendVertex(obj, builder->vertices[k]);
-      // Written in pieces: the text of one full grid is hundreds of megabytes.
-      if (obj.size() > (8u << 20)) {
-        if (!save.Write(obj)) return Fail(save.error());
-        obj.clear();
-      }
+      if (!writeOnce(kPiece)) return Fail(save.error());
     }
     for (int t = 0; t + 2 < n; t += 3) {
       AppendFace(obj, vertices + t + 1);
-      if (obj.size() > (8u << 20)) {
-        if (!save.Write(obj)) return Fail(save.error());
-        obj.clear();
-      }
+      if (!writeOnce(kPiece)) return Fail(save.error());
     }
     vertices += n;
     triangles += n / 3;
     ++objects;
-    if (!save.Write(obj)) return Fail(save.error());
-    obj.clear();
   }
-  save.Write(obj);
+  writeOnce(0);
   error = save.Commit();
   if (!error.empty()) return Fail(error);
   std::printf("%s: scene %ld, %d object(s), %ld vertices, %ld triangles -> %s\n", input.c_str(), scene,

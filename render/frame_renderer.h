@@ -1,7 +1,7 @@
 #pragma once
 // The frame renderer: the current scene drawn through the device in one or four views, built
 // from layers ("render scene" objects), with the animation clock, the two draw passes, the
-// the acting object types in their list position, the editor's aids, picking by drawing object numbers
+// acting object types in their list position, the editor's aids, picking by drawing object numbers
 // as colours, and the copy of a finished frame that RenderScene turns into a texture.
 //
 // All geometry reaches the device in camera space: world and view transforms stay identity.
