@@ -16,6 +16,11 @@ namespace terra {
 
 struct Clock;
 struct Ui;
+struct ViewState;
+struct LayoutState;
+struct UndoHistory;
+struct SampleEditor;
+struct SampleWorkspace;
 
 struct StartOptions {
   std::string programFolder;  // where the font and the help are read; empty: the executable's folder
@@ -41,6 +46,19 @@ struct Application {
   std::unique_ptr<SlotTextures> slotTextures = std::make_unique<SlotTextures>();
   // Draws the session's scene through the device; RenderScene reaches it through its hook.
   std::unique_ptr<FrameRenderer> renderer = std::make_unique<FrameRenderer>();
+
+  // The editor's windows, reached only through this; set by StartUp.
+  Ui* ui = nullptr;
+  std::unique_ptr<ViewState> view3d;
+  std::unique_ptr<LayoutState> layout;
+  std::unique_ptr<UndoHistory> undo;
+  std::unique_ptr<SampleWorkspace> samples;  // made with the sample panel
+  std::unique_ptr<SampleEditor> sampleEditor;
+
+  Application();
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
 };
 
 // Start values of the session, the workspace blocks, the font, empty texture slots, the device,

@@ -1,0 +1,7 @@
+#include "app/layout.h"
+
+namespace terra {
+
+void PointerInWindow(Application& app, WindowId w) {}
+
+}  // namespace terra
