@@ -44,6 +44,7 @@ void WindowPointer(Application& app, WindowId w, PointerAction action, const Poi
 
 void WindowResized(Application& app, WindowId w, int width, int height) {
   if (w == WindowId::View3D) View3DResized(app, width, height);
+  if (w == WindowId::TextureView) TextureViewResized(app, width, height);
 }
 
 void PanelControl(Application& app, WindowId w, int control, ControlEvent event) {
@@ -66,6 +67,7 @@ namespace terra {
 
 void Idle(Application& app, uint32_t nowMs) {
   View3DIdle(app, nowMs);
+  TextureEditorIdle(app);
   RecoveryIdle(app, nowMs);
 }
 
