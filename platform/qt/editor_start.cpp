@@ -93,6 +93,7 @@ int RunEditor(int argc, char** argv) {
   // Qt takes its own options (-platform, -style, ...) out of argv first.
   QApplication qapp(argc, argv);
   QCoreApplication::setApplicationName("terramolder");
+  QApplication::setWindowIcon(EditorIcon());
   QGuiApplication::setDesktopFileName("terramolder");
   const EditorArguments args = ParseEditorArguments(argc, argv);
   if (args.help) {

@@ -3,6 +3,8 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
@@ -12,14 +14,14 @@
 
 namespace terra::qt {
 
-QString StartTitle(WindowId w) {
+QString StartTitle(WindowId w, PanelLookup lookup) {
   switch (w) {
     case WindowId::Main: return kMainTitle;
     case WindowId::View3D: return "3d view";
     case WindowId::TextureView: return "texture view";
     default: break;
   }
-  if (const PanelSpec* spec = FindPanel(TemplateOf(w))) return QString::fromStdString(spec->title);
+  if (const PanelSpec* spec = lookup(TemplateOf(w))) return QString::fromStdString(spec->title);
   // The panels' titles while their templates are still to come.
   switch (w) {
     case WindowId::TexturePanel: return "Texture editor";
@@ -32,8 +34,39 @@ QString StartTitle(WindowId w) {
   }
 }
 
-MainWindow::MainWindow(WindowEvents& events) : events_(events) {
+QIcon EditorIcon() {
+  QIcon icon;
+  for (const int size : {16, 32, 64}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    QLinearGradient sky(0, 0, 0, s);
+    sky.setColorAt(0, QColor(24, 40, 96));
+    sky.setColorAt(1, QColor(120, 60, 140));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky);
+    p.drawRoundedRect(QRectF(0, 0, s, s), s / 6, s / 6);
+    QPainterPath hills;
+    hills.moveTo(0, s * 0.72);
+    hills.cubicTo(s * 0.25, s * 0.35, s * 0.45, s * 0.85, s * 0.7, s * 0.5);
+    hills.cubicTo(s * 0.8, s * 0.38, s * 0.9, s * 0.45, s, s * 0.55);
+    hills.lineTo(s, s);
+    hills.lineTo(0, s);
+    hills.closeSubpath();
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, s, s), s / 6, s / 6);
+    p.setBrush(QColor(236, 170, 60));
+    p.drawPath(hills.intersected(clip));
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+MainWindow::MainWindow(WindowEvents& events, PanelLookup lookup) : events_(events) {
   setWindowTitle(kMainTitle);
+  setWindowIcon(EditorIcon());
   menus_ = new CommandMenus(menuBar(), events_);
   area_ = new QMdiArea(this);
   // The main window's own background (COLOR_BTNSHADOW of the original class): a mid grey.
@@ -51,13 +84,13 @@ MainWindow::MainWindow(WindowEvents& events) : events_(events) {
     if (w == WindowId::View3D || w == WindowId::TextureView)
       content = new PictureView(w, events_);
     else
-      content = new PanelWidget(w, FindPanel(TemplateOf(w)), events_);
+      content = new PanelWidget(w, lookup(TemplateOf(w)), events_);
     content->setObjectName(w == WindowId::View3D        ? "view3d"
                            : w == WindowId::TextureView ? "textureView"
                                                         : QStringLiteral("panel%1").arg(TemplateOf(w)));
     QMdiSubWindow* sub = area_->addSubWindow(content);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
-    sub->setWindowTitle(StartTitle(w));
+    sub->setWindowTitle(StartTitle(w, lookup));
     sub->installEventFilter(this);
     sub->show();
     subs_[size_t(i)] = sub;

@@ -2,6 +2,7 @@
 // The main window: the command menu as its menu bar, a work area (QMdiArea) holding every other
 // window as a sub-window (the 3D view, the texture view and the six panels), and a status bar.
 // Sub-windows are made once and live as long as the main window; their close boxes hide them.
+#include <QtGui/QIcon>
 #include <QtWidgets/QMainWindow>
 
 #include <array>
@@ -19,13 +20,19 @@ namespace terra::qt {
 
 constexpr const char* kMainTitle = "TerramoldeR v.2.4 rc3";
 
+// Where the panels' templates come from: the compiled-in tables, or a test's own.
+using PanelLookup = const PanelSpec* (*)(int number);
+
 // The title a window has until the core gives it another.
-QString StartTitle(WindowId w);
+QString StartTitle(WindowId w, PanelLookup lookup = &FindPanel);
+
+// The editor's icon, drawn here: a terrain line under a sky, on every window of the program.
+QIcon EditorIcon();
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit MainWindow(WindowEvents& events);
+  explicit MainWindow(WindowEvents& events, PanelLookup lookup = &FindPanel);
 
   QMdiArea* area() const { return area_; }
   CommandMenus& menus() { return *menus_; }

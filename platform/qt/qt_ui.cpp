@@ -45,8 +45,10 @@ QString FilterText(const FileFilter& filter) {
   return Q(filter.description) + QStringLiteral(" (") + pattern + QStringLiteral(")");
 }
 
-QtUi::QtUi(Application& app) : app_(app), main_(std::make_unique<MainWindow>(*this)) {
-  for (int i = 0; i < kWindowCount; ++i) titles_[size_t(i)] = StartTitle(WindowId(i)).toStdString();
+QtUi::QtUi(Application& app, PanelLookup lookup)
+    : app_(app), lookup_(lookup), main_(std::make_unique<MainWindow>(*this, lookup)) {
+  for (int i = 0; i < kWindowCount; ++i)
+    titles_[size_t(i)] = StartTitle(WindowId(i), lookup).toStdString();
   idle_.setInterval(16);
   idle_.setTimerType(Qt::PreciseTimer);
   connect(&idle_, &QTimer::timeout, this, [this] {
@@ -112,6 +114,7 @@ void QtUi::scheduleFrame() {
 void QtUi::drawPendingFrame() {
   if (!frameWanted_ || !ready() || depth_ > 0) return;  // afterCore schedules it again
   frameWanted_ = false;
+  ++framesDrawn_;
   enter([this] { DrawViewFrame(app_); });
 }
 
@@ -287,7 +290,7 @@ PanelWidget* QtUi::panel(WindowId w) const { return main_->panel(w); }
 // A control the template does not list: the table and the code disagree. Said once on stderr;
 // a panel still waiting for its template has none to disagree with.
 void QtUi::noteUnknown(WindowId w, int control) const {
-  if (!FindPanel(TemplateOf(w))) return;
+  if (!lookup_(TemplateOf(w))) return;
   const std::string name = std::to_string(TemplateOf(w)) + ":" + std::to_string(control);
   if (std::find(unknown_.begin(), unknown_.end(), name) != unknown_.end()) return;
   unknown_.push_back(name);

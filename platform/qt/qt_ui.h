@@ -24,7 +24,7 @@ namespace terra::qt {
 class QtUi final : public QObject, public Ui, public WindowEvents {
  public:
   // Makes the windows; nothing reaches the core until StartUp has made this the app's Ui.
-  explicit QtUi(Application& app);
+  explicit QtUi(Application& app, PanelLookup lookup = &FindPanel);
   ~QtUi() override;
 
   MainWindow& mainWindow() { return *main_; }
@@ -41,6 +41,7 @@ class QtUi final : public QObject, public Ui, public WindowEvents {
   // answer that changes nothing; file dialogs and popups are cancelled.
   void setUnattended(bool unattended) { unattended_ = unattended; }
   int errorsShown() const { return errorsShown_; }
+  int framesDrawn() const { return framesDrawn_; }
 
   // ---- Ui ------------------------------------------------------------------------------------
   MessageResult ShowMessage(const std::string& text, const std::string& caption,
@@ -105,12 +106,14 @@ class QtUi final : public QObject, public Ui, public WindowEvents {
   void noteUnknown(WindowId w, int control) const;
 
   Application& app_;
+  PanelLookup lookup_;
   std::unique_ptr<MainWindow> main_;
   QTimer idle_;
   int depth_ = 0;
   bool frameWanted_ = false, frameScheduled_ = false;
   bool unattended_ = false;
   int errorsShown_ = 0;
+  int framesDrawn_ = 0;
   std::array<std::optional<QSize>, kWindowCount> pendingSizes_;
   std::array<std::string, kWindowCount> titles_;
   mutable std::vector<std::string> unknown_;  // "142:1234", reported once each
