@@ -377,6 +377,8 @@ void SamplePanelControl(Application& app, int control, ControlEvent event) {
   Ui& ui = U(app);
   SampleWorkspace& ws = Ws(app);
   const bool clicked = event == ControlEvent::Clicked;
+  SampleEditor::Choice choice = Ed(app).lastChoice;
+  Ed(app).lastChoice.valid = false;
   // The parameter rows first.
   for (int k = 0; k < 7; ++k) {
     const Row& r = kRows[k];
@@ -428,9 +430,19 @@ void SamplePanelControl(Application& app, int control, ControlEvent event) {
       }
       return;
     case kOperations:
-      if (event == ControlEvent::DoubleClicked) return AddStage(app);
+      if (event == ControlEvent::DoubleClicked) {
+        // Its first click gave the current stage the operation: that stage is put back.
+        if (choice.valid && choice.slot == ws.currentSlot && choice.stage == ws.currentStage &&
+            choice.code == ui.SelectedItem(kPanel, kOperations) && Current(ws)) {
+          *Current(ws) = choice.before;
+          RunStage(ws);
+        }
+        return AddStage(app);
+      }
       if (event == ControlEvent::Selected) {
         if (!Current(ws)) return ShowStage(app);
+        Ed(app).lastChoice = {true, ws.currentSlot, ws.currentStage, ui.SelectedItem(kPanel, kOperations),
+                              *Current(ws)};
         ChooseOperation(app);
         RunStage(ws);
         Refill(app);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/editor.h"
+#include "sampler/sample_program.h"
 
 namespace terra {
 
@@ -29,7 +30,7 @@ constexpr Row kRows[7] = {{1204, 1018, 1031, 1030, 1205}, {1207, 1019, 1033, 103
                           {1213, 1022, 1040, 1039, 1212}, {1215, 1023, 1042, 1041, 1214},
                           {1217, 1025, 1044, 1043, 1216}};
 // The display: W columns and 2H rows, W * 2H within the 65,536 pixels of its buffer.
-constexpr int kDisplayWidth = 300, kDisplayHalfHeight = 100;
+constexpr int kDisplayWidth = 300, kDisplayHalfHeight = 60;
 constexpr int kDisplayPixels = 65536;
 }  // namespace sample_panel
 
@@ -42,6 +43,13 @@ struct SampleEditor {
   std::vector<uint32_t> pixels;  // the display's picture, bottom row first
   std::unique_ptr<SoundPreview> preview;
   bool noOutputSaid = false;  // "no sound output" is said once
+  // The stage as it was before the last click in the operation list changed it: the first click
+  // of a double click is a selection, and a double click only adds a stage.
+  struct Choice {
+    bool valid = false;
+    int32_t slot = 0, stage = 0, code = 0;
+    SampleStage before;
+  } lastChoice;
   SampleEditor();
   ~SampleEditor();
 };

@@ -88,7 +88,7 @@ TEST_F(SamplePanelTest, SinusShowsItsDefaultsWithTheirLabelsAndTypedValuesStayIn
   const auto* display = ui.FindControl(P, kDisplay);
   ASSERT_NE(display, nullptr);
   EXPECT_EQ(display->imageWidth, 300);
-  EXPECT_EQ(display->imageHeight, 200);
+  EXPECT_EQ(display->imageHeight, 120);
   int lit = 0;
   for (uint32_t px : display->image) lit += px == 0xFFu;
   EXPECT_GT(lit, 300);  // a full-amplitude sine fills much of the display
@@ -199,8 +199,10 @@ TEST_F(SamplePanelTest, AddDelUpDownKeepTheCurrentStageAndTheSelectedRowAgreeing
   EXPECT_EQ(Stages(), "Sinus Saw Noise");
   ExpectAgreeing(0);
 
-  // A double click adds too.
-  Select(kOperations, sample_op::Reverse, ControlEvent::DoubleClicked);
+  // A double click adds too; its first click, a selection, leaves the current stage as it was.
+  Select(kOperations, sample_op::Reverse);
+  EXPECT_EQ(Stages(), "Reverse Saw Noise");
+  PanelControl(app, P, kOperations, ControlEvent::DoubleClicked);
   EXPECT_EQ(Stages(), "Sinus Reverse Saw Noise");
   ExpectAgreeing(1);
 
