@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "app/panel_numbers.h"
@@ -19,7 +20,7 @@ constexpr WindowId kView = WindowId::TextureView;
 // Zoom steps of the view: one notch halves or doubles the part of the layer it shows.
 constexpr int32_t kMinZoom = 2, kMaxZoom = 1024, kStartZoom = 64;
 constexpr int32_t kTurnStep = 8;  // 256ths of a turn per arrow key; Shift turns by one
-constexpr int kMaxViewSide = 8192;
+constexpr int kMaxViewSide = 4096;  // wider windows show the picture scaled
 
 TextureEditor& Ed(Application& app) { return *app.textureEditor; }
 TextureWorkspace& Ws(Application& app) { return *app.textures; }
@@ -207,7 +208,14 @@ void DrawView(Application& app) {
   W = std::min(W, kMaxViewSide);
   H = std::min(H, kMaxViewSide);
   if (W > 0 && H > 0) {
-    ed.picture.resize(static_cast<size_t>(W) * H);
+    try {
+      ed.picture.resize(static_cast<size_t>(W) * H);
+    } catch (const std::bad_alloc&) {
+      ed.picture = {};
+      app.ui->SetStatusText("No memory for the texture view's picture of " + std::to_string(W) + " x " +
+                            std::to_string(H));
+      return;
+    }
     int32_t* pan = ed.view.CurrentPan();
     ed.view.lastPan[0] = pan[0];
     ed.view.lastPan[1] = pan[1];
@@ -460,6 +468,8 @@ void RefreshTexturePanel(Application& app) {
   AdoptRunRows(app);
   ShowRunStatus(app);
   ShowTexturePanel(app);
+  // The layer uploadLayer names: after SelectTexture the copy of the last command's layer.
+  DrawView(app);
 }
 
 void TextureEditorIdle(Application& app) {

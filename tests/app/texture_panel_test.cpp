@@ -303,6 +303,7 @@ TEST_F(TexturePanelTest, SlotsSizesTypesAndNames) {
   SelectTexture(ws(), 3);
   Idle(app, 0);
   EXPECT_EQ(ui.Text(P, kSlot), "3");
+  EXPECT_EQ(ui.WindowTitle(V), "5 texture stage");
   EXPECT_EQ(ui.Items(P, kProgram).size(), 4u);
 
   // Size and type recreate the slot's texture and run the program at the new size.
