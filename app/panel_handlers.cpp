@@ -56,11 +56,11 @@ void StartLinkPick(Application& app) {
   app.ui->SetStatusText("Hold Space and click the control object in the 3D view");
 }
 
-// "locCS" / "glCS" set the kind of the object's link. An object that has no control object yet
-// (its link names itself or no object of the scene) gets one by "Set ctrl obj" first.
+// "locCS" / "glCS" switch an existing link between local and global. An object without a link
+// gets one by "Set ctrl obj" (the pick makes a local link), so these never link to object 0 by
+// chance.
 void SetLinkKind(Application& app, ObjectRecord& o, int kind) {
-  const int self = SelectedIndexOf(app);
-  if (o.controlObject == self || o.controlObject >= ObjectCountOf(app)) {
+  if (o.controlKind == 0) {
     app.ui->SetStatusText("No control object: choose one with \"Set ctrl obj\" first");
     return;
   }
