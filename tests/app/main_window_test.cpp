@@ -359,6 +359,25 @@ TEST(MainWindow, SceneAndMaterialFilesRoundTrip) {
   EXPECT_EQ(ed.ui.Position(WindowId::MaterialPanel, 1029), 32);
 }
 
+TEST(MainWindow, AMergedProjectIsSavedUnderANewName) {
+  const std::string folder = test::TempFolder("merge");
+  Editor ed({Demo()});
+  ed.ui.fileAnswers = {Demo()};
+  ed.Command(33029);
+  ASSERT_EQ(ed.ui.shown.size(), 1u);
+  EXPECT_EQ(ed.ui.shown[0].caption, "Merging complete");
+  EXPECT_EQ(ed.project.sceneCount, 6);
+  EXPECT_EQ(ed.ScenesMenu().back(), "5");
+  EXPECT_EQ(ed.ui.WindowTitle(WindowId::Main), "TerramoldeR v.2.4 rc3 *");
+  // "Save pack" asks for a name instead of writing over the pack merged in.
+  const std::string demoBytes = test::ReadFile(Demo());
+  ed.ui.fileAnswers = {folder + "merged"};
+  ed.Key(WindowId::Main, 'S', kCtrl);
+  EXPECT_EQ(ed.ui.fileDialogs.size(), 2u);
+  EXPECT_EQ(test::ReadFile(Demo()), demoBytes);
+  EXPECT_EQ(ed.ui.WindowTitle(WindowId::Main), folder + "merged.tsc");
+}
+
 TEST(MainWindow, HelpOpensTheBundledPage) {
   Editor ed;
   ed.Command(32772);

@@ -18,6 +18,11 @@ constexpr WindowId kTracker = WindowId::TrackerPanel;
 
 TEST(Panels, ObjectsPanelShowsTheSelectedObjectAndTheListLastToFirst) {
   Editor ed;
+  // Scene 0 starts without objects: nothing is shown for a slot outside the count.
+  EXPECT_EQ(ed.Text(kObjects, 1083), "");
+  EXPECT_EQ(ed.Text(kObjects, 1089), "");
+  EXPECT_TRUE(ed.ui.Items(kObjects, 1233).empty());
+  EXPECT_EQ(ed.ui.SelectedItem(kObjects, 1072), -1);
   ed.Fill({0, 8, 13});
   ed.Object(1).x = -300;
   ed.Object(1).sizeX = -2;  // shown unsigned
