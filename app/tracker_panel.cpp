@@ -11,6 +11,7 @@
 #include "app/panel_controls.h"
 #include "app/panel_texts.h"
 #include "app/panels.h"
+#include "platform/file_io.h"
 
 namespace terra {
 
@@ -121,8 +122,14 @@ void TrackerPanelControl(Application& app, int control, ControlEvent event) {
       return;
     case tp::kLoadSound:
       if (!clicked) return;
-      if (auto path = ui.OpenFileDialog({"Music module", "*.mod *.xm *.s3m *.it *.mptm"}))
-        if (SetMusicName(app, *path)) MarkUnsaved(app);
+      if (auto path = ui.OpenFileDialog({"Music module", "*.mod *.xm *.s3m *.it *.mptm"})) {
+        // The pack keeps the file's name only: the player looks for it beside the pack and then
+        // in the program folder, so a pack and its music move together.
+        const std::string name = path->substr(path->find_last_of('/') + 1);
+        if (SetMusicName(app, name)) MarkUnsaved(app);
+        if (FolderOf(*path) != FolderOf(app.editor.packNamed ? app.editor.packPath : ""))
+          ui.SetStatusText("Keep " + name + " beside the pack (or in the program folder): the player looks for it there");
+      }
       ui.SetText(kTracker, tp::kSound, app.project->track.musicName);
       return;
     default:

@@ -304,7 +304,8 @@ TEST(Panels, TrackerRowsAreEdited) {
   EXPECT_EQ(ed.Text(kTracker, 1193), "music/tune.xm");
   ed.ui.fileAnswers = {"/songs/intro.it"};
   ed.Click(kTracker, 1194);
-  EXPECT_STREQ(ed.project.track.musicName, "/songs/intro.it");
+  EXPECT_STREQ(ed.project.track.musicName, "intro.it") << "the name only: it is looked up beside the pack";
+  EXPECT_NE(ed.ui.statusText.find("beside the pack"), std::string::npos);
   EXPECT_TRUE(ed.ui.unknownControls.empty()) << ed.ui.unknownControls[0];
 }
 
