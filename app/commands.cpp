@@ -234,12 +234,19 @@ void SaveTextureCommand(Application& app) {
   if (std::string error = WriteFileAtomic(*path, text); !error.empty()) ShowFailure(app, *path, error);
 }
 
-// "Load scene" replaces the current scene. Unlike a pack, it keeps the undo history: the scene as
-// it was is stored first, so Backspace brings it back.
+// Every change of the geometry stores a snapshot after itself, so the newest snapshot holds the
+// geometry as it stands, except before the first one of a session: a change that wants to be
+// undone then stores the state before it first.
+void StoreStateBeforeFirstChange(Application& app) {
+  if (app.editor.undoCounter == 0) StoreSnapshot(app);
+}
+
+// "Load scene" replaces the current scene. Unlike a pack, it keeps the undo history (the load is
+// one more step), so Backspace brings the scene back as it was.
 void LoadSceneCommand(Application& app) {
   EditorState& e = app.editor;
   if (const auto path = ChooseToOpen(app, kSceneFiles)) {
-    StoreSnapshot(app);
+    StoreStateBeforeFirstChange(app);
     if (auto refused = LoadSceneLayer(app, *path)) {
       ShowFailure(app, *path, refused->message);
     } else {
@@ -316,7 +323,7 @@ void ClearSceneCommand(Application& app) {
   Project& p = *app.project;
   EditorState& e = app.editor;
   const int s = SceneOf(app);
-  StoreSnapshot(app);
+  StoreStateBeforeFirstChange(app);
   e.currentModifier = 0;
   p.objectCount[s] = 1;
   e.currentObject[s] = 0;
@@ -332,7 +339,7 @@ void ClearSceneCommand(Application& app) {
   p.scenes.stacks[s][0].count = 0;
   RefreshObjectsPanel(app);
   RefreshModifiersPanel(app);
-  // The cleared scene is stored too, so undo and redo step between the two states.
+  // One Backspace brings the scene back; redo clears it again.
   StoreSnapshot(app);
   MarkUnsaved(app);
   app.ui->RequestFrame();
@@ -372,6 +379,7 @@ void AddScene(Application& app) {
     o.blend = 0;
     // A link to another slot would name an object the new scene does not have.
     if (o.controlObject != 0) o.controlKind = o.controlObject = 0;
+    StoreSnapshot(app);
     MarkUnsaved(app);
   }
   AfterSceneChange(app);
@@ -387,6 +395,7 @@ void DeleteLastScene(Application& app) {
     p.sceneCount = uint8_t(p.sceneCount - 1);
     e.currentScene = uint8_t(p.sceneCount - 1);
     app.ui->SetMenuCheck(kFirstSceneEntry + e.currentScene, true);
+    StoreSnapshot(app);
     MarkUnsaved(app);
   }
   AfterSceneChange(app);
@@ -521,6 +530,8 @@ void RefreshAllPanels(Application& app) {
 
 void StartEditor(Application& app, const std::vector<std::string>& args) {
   RefreshAllPanels(app);
+  // The project as it starts is the history's first state, so the first edit can be undone.
+  RestartHistory(app);
   RunCommand(app, kLoadScheme);
   FillTrackerList(app);
   std::string pack;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/panel_common.h"
 #include "app/panel_controls.h"
 #include "app/panel_texts.h"
@@ -126,6 +127,9 @@ void RefreshObjectsPanel(Application& app) {
     lines.push_back(std::to_string(i) + ":" + ObjectTypeText(p.scenes.objects[s][i].type));
   ui.SetItems(kObjects, op::kList, lines);
   ui.SelectItem(kObjects, op::kList, o ? n - 1 - sel : -1);
+  // Every change of the geometry ends here, whoever made it (undo too), so the title's mark of
+  // unsaved changes follows.
+  ShowMainWindowTitle(app);
 }
 
 void RefreshModifierFields(Application& app) {
