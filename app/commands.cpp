@@ -111,8 +111,8 @@ void ShowFailure(Application& app, const std::string& path, const std::string& r
   app.ui->ShowMessage(text, "error");
 }
 
-// Pack paths are kept in 100-byte buffers (the title, "Save pack", the recent list): a longer one
-// is refused rather than cut, since a cut path names another file that "Save pack" would write.
+// The pack's path is kept in a buffer as long as any path the system opens: a longer one is
+// refused rather than cut, since a cut path names another file that "Save pack" would write.
 bool PackPathFits(Application& app, const std::string& path) {
   if (path.size() < size_t(kPackPathBytes)) return true;
   ShowFailure(app, path,
