@@ -17,6 +17,8 @@ namespace modifiers_panel {
 constexpr int kKind = 1100, kP1 = 1105, kP2 = 1008, kX = 1109, kY = 1110, kZ = 1111,
               kIndex = 1102, kCount = 1115, kP1Label = 1162, kP2Label = 1163, kLog = 1201,
               kPrevious = 1101, kNext = 1103, kLast = 1112, kAdd = 1106, kDelete = 1104;
+// The modifier menu (154), which the panel owns, sends 33100 + kind for each of the 64 kinds.
+constexpr int kFirstMenuKind = 33100;
 }  // namespace modifiers_panel
 
 namespace material_panel {

@@ -196,6 +196,10 @@ void ModifiersPanelControl(Application& app, int control, ControlEvent event) {
   const int count = st ? std::min<int>(st->count, kMaxModifiers) : 0;
   const int current = app.editor.currentModifier;
   const bool clicked = event == ControlEvent::Clicked;
+  if (control >= mp::kFirstMenuKind && control < mp::kFirstMenuKind + kModifierKindCount) {
+    CreateModifier(app, control - mp::kFirstMenuKind);
+    return;
+  }
   switch (control) {
     case mp::kPrevious:
       if (clicked) SelectModifier(app, current - 1);

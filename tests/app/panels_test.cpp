@@ -243,6 +243,13 @@ TEST(Panels, SelectingInTheListsAndButtons) {
   ed.Click(kModifiers, 1104);
   EXPECT_EQ(ed.Stack(2).count, 2);
   EXPECT_EQ(ed.editor.currentModifier, 1);
+  // The modifier menu's "global x" goes after the current modifier, at scale 1.
+  PanelControl(ed.app, kModifiers, 33100 + kModGlobalX, ControlEvent::Clicked);
+  ASSERT_EQ(ed.Stack(2).count, 3);
+  EXPECT_EQ(ed.editor.currentModifier, 2);
+  EXPECT_EQ(ed.Stack(2).modifiers[2].kind, kModGlobalX);
+  EXPECT_EQ(ed.Stack(2).modifiers[2].p1, 64);
+  EXPECT_EQ(ed.ui.Items(kModifiers, 1201)[0], "2 global x");
 
   // Links: "locCS" and "glCS" set the kind of an existing link; without one they say so.
   ed.Click(kObjects, 1030);
