@@ -269,20 +269,28 @@ TextureCommand* RowsTarget(Application& app) {
   return c.operation == ed.rowsOperation ? &c : nullptr;
 }
 
-void RowsChanged(Application& app) {
+// A slider being dragged reports every step; the program runs once per idle tick for all of
+// them (later) instead of once per step, so a heavy texture does not fall behind the pointer.
+void RowsChanged(Application& app, bool later = false) {
   if (TextureCommand* c = RowsTarget(app)) {
     WriteRowsInto(app, *c, false);
-    Rerun(app);
-  } else {
-    ShowRows(app);
+    if (!later) return Rerun(app);
+    Ed(app).rerunPending = true;
   }
+  ShowRows(app);
 }
 
-void SetRowValue(Application& app, int k, int64_t value) {
+void SetRowValue(Application& app, int k, int64_t value, bool later = false) {
   TextureEditor& ed = Ed(app);
   if (k >= ParameterCount(ed.rowsOperation)) return;
   ed.rows[k] = ClampToRow(ed.rowsOperation, k, value);
-  RowsChanged(app);
+  RowsChanged(app, later);
+}
+
+void RunPending(Application& app) {
+  if (!Ed(app).rerunPending) return;
+  Ed(app).rerunPending = false;
+  Rerun(app);
 }
 
 void Say(Application& app, const std::string& text) {
@@ -465,6 +473,8 @@ void CreateTexturePanel(Application& app) {
 }
 
 void RefreshTexturePanel(Application& app) {
+  // Whatever changed the tables ran what it needed; a slider's rerun would only mark it unsaved.
+  Ed(app).rerunPending = false;
   AdoptRunRows(app);
   ShowRunStatus(app);
   ShowTexturePanel(app);
@@ -473,12 +483,14 @@ void RefreshTexturePanel(Application& app) {
 }
 
 void TextureEditorIdle(Application& app) {
+  RunPending(app);
   if (Ed(app).previews != Ed(app).previewsShown) RefreshTexturePanel(app);
 }
 
 void SelectTextureSlot(Application& app, int slot) {
   TextureWorkspace& ws = Ws(app);
   if (slot < 0 || slot >= kTextureSlotCount) return;
+  RunPending(app);  // the slot left behind gets its last slider move
   StoreCurrentSlot(ws);
   MakeSlotCurrent(ws, slot);
   EnsureSlotTexture(app);
@@ -499,11 +511,14 @@ void ShowTextureLayer(Application& app, int layer) {
 
 void TexturePanelControl(Application& app, int control, ControlEvent event) {
   Ui& ui = *app.ui;
+  // Whatever comes next sees the picture of the program as it stands.
+  if (event != ControlEvent::Moved) RunPending(app);
   TextureWorkspace& ws = Ws(app);
   for (int k = 0; k < 7; ++k) {
     const Row& r = kRows[k];
     const int32_t v = Ed(app).rows[k];
-    if (control == r.slider && event == ControlEvent::Moved) return SetRowValue(app, k, ui.Position(kPanel, r.slider));
+    if (control == r.slider && event == ControlEvent::Moved)
+      return SetRowValue(app, k, ui.Position(kPanel, r.slider), true);
     if (control == r.minus && event == ControlEvent::Clicked) return SetRowValue(app, k, int64_t{v} - 1);
     if (control == r.plus && event == ControlEvent::Clicked) return SetRowValue(app, k, int64_t{v} + 1);
     if (control == r.number && event == ControlEvent::Edited) {
@@ -581,6 +596,7 @@ void TexturePanelControl(Application& app, int control, ControlEvent event) {
 
 void TextureViewKey(Application& app, const KeyEvent& key, bool down) {
   if (!down) return;
+  RunPending(app);
   TextureEditor& ed = Ed(app);
   switch (key.key) {
     case key::Left: return Turn(app, -((key.modifiers & kShift) ? 1 : kTurnStep));

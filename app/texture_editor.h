@@ -48,6 +48,7 @@ struct TextureEditor {
   // (a load, the 3D view's slot choice) are shown by the next Idle.
   uint64_t previews = 0, previewsShown = 0;
   bool statusShown = false;  // the status bar holds a message of this panel
+  bool rerunPending = false;  // a slider changed the program; it runs at the next idle tick
 };
 
 // Fills the panel's lists and installs the texture view's preview into the interpreter's hooks

@@ -42,9 +42,11 @@ struct TexturePanelTest : ::testing::Test {
     ui.SetText(P, c, text);
     PanelControl(app, P, c, ControlEvent::Edited);
   }
+  // A slider's steps change the command at once and run the program at the next idle tick.
   void Slide(int row, int position) {
     ui.SetPosition(P, kRows[row].slider, position);
     PanelControl(app, P, kRows[row].slider, ControlEvent::Moved);
+    Idle(app, 0);
   }
   // The program as the slot holds it: "Clouds(40,7,64) Invert()".
   std::string Program() {
@@ -106,6 +108,18 @@ TEST_F(TexturePanelTest, InsertChangeDeleteKeepTheProgramTheListingAndThePicture
   EXPECT_EQ(ui.Text(P, kRows[0].number), "90");
   std::vector<uint32_t> shown = Layer(2);
   EXPECT_EQ(shown, FullRunResult());
+  // While a slider is dragged its steps reach the command at once and the picture at the next
+  // idle tick, once for all of them.
+  for (int step : {100, 110, 120}) {
+    ui.SetPosition(P, kRows[0].slider, step);
+    PanelControl(app, P, kRows[0].slider, ControlEvent::Moved);
+  }
+  EXPECT_EQ(Program(), "Clouds(120,7,64) Invert()");
+  EXPECT_EQ(Layer(2), shown);
+  Idle(app, 0);
+  shown = Layer(2);
+  EXPECT_EQ(shown, FullRunResult());
+  Slide(0, 90);
 
   // Insert goes after the selected line; Change rewrites the selected command.
   Select(kProgram, 1);
