@@ -68,6 +68,7 @@ namespace terra {
 void Idle(Application& app, uint32_t nowMs) {
   View3DIdle(app, nowMs);
   TextureEditorIdle(app);
+  SamplePanelIdle(app);
   RecoveryIdle(app, nowMs);
 }
 

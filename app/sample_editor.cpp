@@ -134,8 +134,17 @@ void SetParameter(Application& app, int k, int64_t v) {
   RedrawWaveform(app);
 }
 
+// Runs the stage and draws the display once for all the trackbar steps since the last tick.
+void RunPending(Application& app) {
+  SampleEditor& ed = Ed(app);
+  if (ed.stagePending) RunStage(Ws(app));
+  if (ed.stagePending || ed.redrawPending) RedrawWaveform(app);
+  ed.stagePending = ed.redrawPending = false;
+}
+
 // Any trackbar: the display's zoom and scroll from their trackbars, and every row's trackbar
-// into the selected stage's parameters.
+// into the selected stage's parameters. A dragged trackbar reports every step; the stage runs
+// and the display is drawn at the next idle tick, once for all of them.
 void TrackbarMoved(Application& app) {
   Ui& ui = U(app);
   SampleWorkspace& ws = Ws(app);
@@ -152,11 +161,11 @@ void TrackbarMoved(Application& app) {
       stage.p[k] = ui.Position(kPanel, kRows[k].trackbar);
       ui.SetText(kPanel, kRows[k].edit, std::to_string(stage.p[k]));
     }
-    RunStage(ws);
+    ed.stagePending = true;
     Refill(app);
     SelectRow(app, row);
   }
-  RedrawWaveform(app);
+  ed.redrawPending = true;
 }
 
 // ---- stages -----------------------------------------------------------------------------------------
@@ -285,8 +294,13 @@ void CreateSamplePanel(Application& app) {
   RefreshSamplePanel(app);
 }
 
+void SamplePanelIdle(Application& app) {
+  if (app.samples) RunPending(app);
+}
+
 void RefreshSamplePanel(Application& app) {
   if (!app.samples) return;
+  RunPending(app);
   ShowSlot(app);
   ShowCurrent(app);
   RedrawWaveform(app);
@@ -377,6 +391,7 @@ void SamplePanelControl(Application& app, int control, ControlEvent event) {
   Ui& ui = U(app);
   SampleWorkspace& ws = Ws(app);
   const bool clicked = event == ControlEvent::Clicked;
+  if (event != ControlEvent::Moved) RunPending(app);
   SampleEditor::Choice choice = Ed(app).lastChoice;
   Ed(app).lastChoice.valid = false;
   // The parameter rows first.

@@ -43,6 +43,7 @@ struct SampleEditor {
   std::vector<uint32_t> pixels;  // the display's picture, bottom row first
   std::unique_ptr<SoundPreview> preview;
   bool noOutputSaid = false;  // "no sound output" is said once
+  bool stagePending = false, redrawPending = false;  // trackbar steps waiting for the idle tick
   // The stage as it was before the last click in the operation list changed it: the first click
   // of a double click is a selection, and a double click only adds a stage.
   struct Choice {
@@ -59,6 +60,8 @@ struct SampleEditor {
 void CreateSamplePanel(Application& app);
 void RefreshSamplePanel(Application& app);
 void SamplePanelControl(Application& app, int control, ControlEvent event);
+// Runs the stage and redraws the display for trackbar moves since the last tick.
+void SamplePanelIdle(Application& app);
 // Draws the current stage's waveform into the display control.
 void RedrawWaveform(Application& app);
 // "Play": renders the current slot into "template.wav" in the state folder and plays it; a

@@ -44,9 +44,12 @@ struct SamplePanelTest : ::testing::Test {
     ui.SetText(P, c, text);
     PanelControl(app, P, c, ControlEvent::Edited);
   }
+  // A trackbar's steps are taken at once; the stage runs and the display is drawn at the next
+  // idle tick.
   void Slide(int c, int position) {
     ui.SetPosition(P, c, position);
     PanelControl(app, P, c, ControlEvent::Moved);
+    Idle(app, 0);
   }
   void Add(int code) {
     ui.SelectItem(P, kOperations, code);
@@ -116,6 +119,17 @@ TEST_F(SamplePanelTest, SinusShowsItsDefaultsWithTheirLabelsAndTypedValuesStayIn
   Type(kRows[2].edit, "0");
   Click(kRows[2].minus);
   EXPECT_EQ(st.p[2], 0);
+
+  // A trackbar sets its parameter; the quieter stage draws shorter columns.
+  const std::vector<uint32_t> loud = ui.FindControl(P, kDisplay)->image;
+  Slide(kRows[1].trackbar, 64);
+  EXPECT_EQ(st.p[1], 64);
+  EXPECT_EQ(ui.Text(P, kRows[1].edit), "64");
+  EXPECT_EQ(ui.Items(P, kStages), (std::vector<std::string>{"00:Sinus(880,64,0)"}));
+  int before = 0, after = 0;
+  for (uint32_t px : loud) before += px != 0;
+  for (uint32_t px : ui.FindControl(P, kDisplay)->image) after += px != 0;
+  EXPECT_LT(after, before / 2);
 }
 
 TEST_F(SamplePanelTest, ZoomAndScrollFollowTheirTrackbars) {
