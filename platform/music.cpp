@@ -47,6 +47,8 @@ std::string Music::Load(const std::string& path) {
     return path + ": cannot read the music: " + why;
   }
   openmpt_free_string(message);
+  // No dither: the same module gives the same samples on every run, from wherever it starts.
+  openmpt_module_ctl_set_integer(m, "dither", 0);
   module_ = m;
   path_ = path;
   return {};

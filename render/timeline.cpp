@@ -246,7 +246,11 @@ void MoveCamera(TimelinePlayer& t, int scene) {
 }  // namespace
 
 double SlideFraction(const TimelinePlayer& t, double tick, int rowA, int rowB) {
-  const double elapsed = (tick - t.startTick) / (t.rowUnits * 64.0);
+  // The playing position in rows: the current row and the part of its period gone by. While the
+  // period has not changed this is the time since the start over the period; counted over the
+  // whole time with the period of now, a slide after a SetSpd row would jump to where the rows
+  // would be had they always had that period, and every slide after the wrap would stand at its end.
+  const double elapsed = t.row + (tick - t.lastRowTime) / (t.rowUnits * 64.0);
   // A slide that begins on the track's last row has nowhere to go: it stands at its end.
   if (rowB <= rowA) return 1;
   return std::clamp((elapsed - rowA) / (rowB - rowA), 0.0, 1.0);

@@ -96,7 +96,8 @@ void StopPlayback(TimelinePlayer& t);
 // One step, as DrawFrame calls it after frameTick is set.
 void TimelineStep(TimelinePlayer& t);
 
-// The slide fraction 0..1 of a slide from row A to row B at tick `tick`.
+// The slide fraction 0..1 of a slide from row A to row B at tick `tick`, from the playing
+// position in rows (the current row and the part of its period gone by).
 double SlideFraction(const TimelinePlayer& t, double tick, int rowA, int rowB);
 // The weights of interpolation type `type` at fraction u: 0 the sine curve, 1 and 2 linear;
 // other types leave w as it was and return false.

@@ -100,6 +100,21 @@ TEST(Timeline, RowsLast512MsUntilSetSpdChangesThePeriod) {
   }
 }
 
+TEST(Timeline, ASlideAfterASpeedChangeRunsOnTheRowsAsTheyPlay) {
+  Player f;
+  f.Add(0, kTypeSphere, 0);
+  f.Add(0, kTypeSphere, 640);
+  f.Row(2, kTrackSetSpd, 4);  // 256 ms rows from row 2 on (1024 ms)
+  f.Row(4, kTrackSldObj, 0, 1, 0);
+  f.Row(8, kTrackStopObj, 0);
+  f.Start();
+  const std::pair<uint32_t, int> at[] = {{1536, 0}, {2048, 320}, {2560, 640}};  // rows 4, 6 and 8
+  for (const auto& [tick, x] : at) {
+    f.RunTo(tick);
+    EXPECT_EQ(f.p.scenes.objects[0][0].x, x) << tick;
+  }
+}
+
 TEST(Timeline, SldCamSlidesBetweenTwoSlotsWithTheWeightsOfItsType) {
   const std::vector<double> one = {100, 200, 300, 400, 500, 600, 0.5, 1.5};
   const std::vector<double> two = {-100, 0, 1000, 0, 0, 0, -0.5, 3};
