@@ -27,8 +27,10 @@ int FindRow(int from, Match match) {
 }
 
 int16_t Mix(int16_t from, int16_t to, const SlideWeights& w) {
-  const double v = from * w.w0 + to * w.w1;
-  return static_cast<int16_t>(std::clamp(std::trunc(v), -32768.0, 32767.0));
+  // Weights of a slide add up to 1, so the mix stays between the two 16-bit values; the clamp
+  // only keeps a rounding at the ends inside them. The conversion truncates toward zero.
+  const double v = std::clamp(from * w.w0 + to * w.w1, -32768.0, 32767.0);
+  return static_cast<int16_t>(static_cast<int>(v));
 }
 
 void MixRecord(const ObjectRecord& from, const ObjectRecord& to, const SlideWeights& w, ObjectRecord& live) {
