@@ -3,8 +3,8 @@
 //                       slide at once (single thread: the step runs on the drawing thread)
 //   BM_PlayFrames       the demo track frame after frame at 30 fps as play draws it: the step,
 //                       the frame on the software device and the read-back (frames/s)
-//   BM_FramePng         one 1024 x 768 frame to PNG at libpng's default level and at the fast one
-//                       play uses (single thread)
+//   BM_FramePng         one busy 1024 x 768 picture to PNG at libpng's default level and at the
+//                       fast one play uses (single thread)
 //   BM_PlayCommand      terramolder-cli play of the demo track, 6 s at 30 fps, PNG frames into a
 //                       folder: drawing, writing on the writer threads, start-up (frames/s)
 // Threads: the process's budget (TERRAMOLDER_THREADS, or taskset); BM_PlayCommand passes it on.
@@ -27,6 +27,8 @@
 #include "platform/ui.h"
 #include "platform/worker_pool.h"
 #include "render/timeline.h"
+#include "texgen/layer_stack.h"
+#include "texgen/texture_program.h"
 
 extern char** environ;
 
@@ -139,16 +141,26 @@ void BM_PlayFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A picture as busy as a textured frame: the demo's stone texture (256 x 256 clouds, embossed)
+// tiled over the view.
 void BM_FramePng(benchmark::State& state) {
-  Session s(true);
+  Session s(false);
   if (LoadPack(s.app, kDemo, s.ui)) {
     state.SkipWithError("the demo pack did not load");
     return;
   }
-  s.app.editor.view.hideLights = 1;
-  DrawView(*s.app.renderer);
-  std::vector<uint8_t> rgba;
-  ReadBack(*s.app.device, rgba);
+  TextureWorkspace& ws = *s.app.textures;
+  MakeSlotCurrent(ws, 0);
+  RunProgram(ws, false);
+  const int size = ws.currentSize;
+  const uint32_t* texture = LayerPixels(ws.stack, size, ws.slots[0].commandEnd - 1);
+  std::vector<uint8_t> rgba(size_t{kViewWidth} * kViewHeight * 4);
+  for (int y = 0; y < kViewHeight; ++y)
+    for (int x = 0; x < kViewWidth; ++x) {
+      const uint32_t v = texture[(y % size) * size + x % size];
+      uint8_t* px = &rgba[(size_t(y) * kViewWidth + x) * 4];
+      px[0] = uint8_t(v >> 16), px[1] = uint8_t(v >> 8), px[2] = uint8_t(v), px[3] = 255;
+    }
   const std::string path = bench::RunFolder() + "frame.png";
   const int level = static_cast<int>(state.range(0));
   for (auto _ : state) WritePng(path, kViewWidth, kViewHeight, rgba.data(), 3, level);

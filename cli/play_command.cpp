@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -213,6 +214,7 @@ int PlayCommand(const Args& args) {
   const uint64_t firstFrame = (static_cast<uint64_t>(from) * fps + 999) / 1000;
   const uint64_t endFrame = (static_cast<uint64_t>(to) * fps + 999) / 1000;
   const uint64_t frames = endFrame - firstFrame;
+  if (frames == 0) return Fail("play: no frame falls between --from and --to at " + std::to_string(fps) + " fps");
 
   LoadedProject lp;
   const std::string error = lp.Load(input);
@@ -272,6 +274,12 @@ int PlayCommand(const Args& args) {
   const int w = r.settings.viewWidth, h = r.settings.viewHeight;
   const bool progress = isatty(STDERR_FILENO) != 0;
   FrameWriter writer(w, h, raw, dir, WriterThreads(raw));
+  // The trace is saved as a whole at the end, like every file: a failed run leaves no part of one.
+  std::unique_ptr<FileSave> traceFile;
+  if (trace) {
+    traceFile = std::make_unique<FileSave>(*trace);
+    if (!traceFile->error().empty()) return Fail(traceFile->error());
+  }
   std::string traceText;
   int lastRow = 0;
   for (uint64_t i = 0; i < endFrame && !writer.Failed(); ++i) {
@@ -286,6 +294,10 @@ int PlayCommand(const Args& args) {
       for (int k = 0; k < kCameraFields; ++k) n += std::snprintf(line + n, sizeof line - n, ",%.17g", e.camera[k]);
       std::snprintf(line + n, sizeof line - n, ",%d\n", r.settings.clockFrozen);
       traceText += line;
+      if (traceText.size() >= 1 << 16) {
+        if (!traceFile->Write(traceText)) return Fail(traceFile->error());
+        traceText.clear();
+      }
     }
     if (i < firstFrame) continue;
     std::vector<uint8_t> rgba = writer.Buffer();
@@ -300,14 +312,17 @@ int PlayCommand(const Args& args) {
   const std::string written = writer.Finish();
   if (!written.empty()) return Fail(written);
   if (trace) {
-    const std::string saved = WriteFileAtomic(*trace, traceText);
+    if (!traceFile->Write(traceText)) return Fail(traceFile->error());
+    const std::string saved = traceFile->Commit();
     if (!saved.empty()) return Fail(saved);
   }
 
   std::string extras;
   if (trace) extras += ", trace " + *trace;
   if (audio) extras += ", sound " + *audio;
-  std::fprintf(raw ? stderr : stdout, "%s: %llu frame(s) of %d x %d, %ld..%ld ms at %ld fps, last row %d -> %s%s\n",
+  // Standard output may be carrying the frames or the trace: the summary goes beside them.
+  const bool stdoutTaken = raw || (trace && *trace == "-");
+  std::fprintf(stdoutTaken ? stderr : stdout, "%s: %llu frame(s) of %d x %d, %ld..%ld ms at %ld fps, last row %d -> %s%s\n",
                input.c_str(), static_cast<unsigned long long>(frames), w, h, from, to, fps, lastRow,
                raw ? "standard output" : dir.c_str(), extras.c_str());
   return 0;

@@ -152,6 +152,7 @@ TEST(PlayCli, RefusesWhatItCannotPlay) {
       {"--from not before --to", play + "--from 500 --to 500 -o " + dir + "f", "--from must be below"},
       {"--to beyond an hour", play + "--to 3600001 -o " + dir + "f", "--to must be"},
       {"--fps 0", play + "--to 100 --fps 0 -o " + dir + "f", "--fps must be"},
+      {"no frame in the interval", play + "--from 1 --to 2 --fps 10 -o " + dir + "f", "no frame falls"},
       {"neither -o nor --raw", play + "--to 100", "-o DIR"},
       {"both -o and --raw", play + "--to 100 --raw -o " + dir + "f", "-o DIR"},
       {"frames into a file", play + "--to 100 -o " + dir + "file", "cannot make the folder"},
