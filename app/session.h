@@ -30,6 +30,8 @@ struct EditorState {
   char packPath[kPackPathBytes] = {};  // the pack last loaded or saved
   int32_t packNamed = 0;
   int32_t undoCounter = 0;
+  // Edits since the last load or save; the title marks them and closing asks before losing them.
+  int32_t unsavedChanges = 0;
 };
 
 // The blocks allocated once at start-up. The large ones are anonymous mappings: their pages cost

@@ -18,6 +18,11 @@ namespace terra {
 
 struct Clock;
 struct Ui;
+struct ViewState;
+struct LayoutState;
+struct UndoHistory;
+struct SampleEditor;
+struct SampleWorkspace;
 
 struct StartOptions {
   std::string programFolder;  // where the font and the help are read; empty: the executable's folder
@@ -46,6 +51,19 @@ struct Application {
   // The track's player, stepped by the renderer's frames, and its music (app/playback.h).
   std::unique_ptr<TimelinePlayer> timeline = std::make_unique<TimelinePlayer>();
   std::unique_ptr<Music> music = std::make_unique<Music>();
+
+  // The editor's windows, reached only through this; set by StartUp.
+  Ui* ui = nullptr;
+  std::unique_ptr<ViewState> view3d;
+  std::unique_ptr<LayoutState> layout;
+  std::unique_ptr<UndoHistory> undo;
+  std::unique_ptr<SampleWorkspace> samples;  // made with the sample panel
+  std::unique_ptr<SampleEditor> sampleEditor;
+
+  Application();
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
 };
 
 // Start values of the session, the workspace blocks, the font, empty texture slots, the device,
