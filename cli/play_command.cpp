@@ -178,13 +178,15 @@ std::string WriteSound(Music& music, uint64_t from, uint64_t to, const std::stri
   return file.Commit();
 }
 
-// Writers beside the drawing: a quarter of the budget (at least one, at most four) when the
-// budget leaves room for any; with a budget of one the frames are written between the draws.
+// Writers beside the drawing: half the budget (at least one, at most eight) when the budget leaves
+// room for any; with a budget of one the frames are written between the draws. An idle writer
+// sleeps, and a light frame draws in a few milliseconds while its PNG takes several times that at
+// the fast level, so a few writers keep up with the drawing only together.
 int WriterThreads(bool raw) {
   const int budget = ThreadBudget();
   if (budget < 2) return 0;
   if (raw) return 1;
-  return std::clamp(budget / 4, 1, 4);
+  return std::clamp(budget / 2, 1, 8);
 }
 
 }  // namespace
