@@ -8,30 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio.h"
+
 namespace terra {
-
-// The output the preview plays through (the default device, 16-bit stereo at 44100 Hz, fed
-// from the audio system's own thread). Kept to the shape of the platform's audio output so the
-// preview can move onto it with this one type.
-class PreviewOutput {
- public:
-  using Source = void (*)(void* user, int16_t* stereo, int frames);
-  PreviewOutput() = default;
-  ~PreviewOutput();
-  PreviewOutput(const PreviewOutput&) = delete;
-  PreviewOutput& operator=(const PreviewOutput&) = delete;
-  // Empty, or why there is no sound (the output stays closed then).
-  std::string Open(Source source, void* user);
-  // Returns once the source will not be called again.
-  void Close();
-  bool IsOpen() const { return device_ != 0; }
-
- private:
-  static void Callback(void* self, uint8_t* stream, int bytes);
-  uint32_t device_ = 0;
-  Source source_ = nullptr;
-  void* user_ = nullptr;
-};
 
 class SoundPreview {
  public:
@@ -44,7 +23,7 @@ class SoundPreview {
 
  private:
   static void Fill(void* user, int16_t* stereo, int frames);
-  PreviewOutput output_;
+  AudioOutput output_;  // the default device, fed from the audio system's thread
   std::vector<int16_t> samples_;  // not changed while the output is open
   std::atomic<size_t> position_{0};
 };

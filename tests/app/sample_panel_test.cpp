@@ -341,7 +341,7 @@ TEST_F(SamplePanelTest, PlayWritesTheTemplateWaveAndPlaysItWithoutWaiting) {
   // Without an output the author is told once.
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   Click(kPlay);
-  EXPECT_NE(ui.statusText.find("no sound output"), std::string::npos) << ui.statusText;
+  EXPECT_EQ(ui.statusText.rfind("no sound", 0), 0u) << ui.statusText;
   ui.statusText.clear();
   Click(kPlay);
   EXPECT_EQ(ui.statusText, "");
