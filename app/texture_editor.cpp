@@ -144,10 +144,10 @@ void EnsureSlotTexture(Application& app) {
 // The end of every edit: the slot records agree with the working copies, the program runs from
 // the first command the edit touched (all of it with `whole`), the view shows its result, and
 // the rows show what the author left on them.
-void Rerun(Application& app, bool whole = false) {
+void Rerun(Application& app, bool whole = false, bool edited = true) {
   TextureWorkspace& ws = Ws(app);
   TextureEditor& ed = Ed(app);
-  ++app.editor.unsavedChanges;
+  if (edited) ++app.editor.unsavedChanges;
   StoreCurrentSlot(ws);
   EnsureSlotTexture(app);
   // The run writes each command onto the rows in turn; the author's rows come back after it.
@@ -581,7 +581,7 @@ void TexturePanelControl(Application& app, int control, ControlEvent event) {
       if (clicked) ClearAll(app);
       return;
     case kOk:
-      if (clicked) Rerun(app, true);
+      if (clicked) Rerun(app, true, false);  // runs again, changes nothing
       return;
     case kDefaults:
       if (clicked && IsOperation(Ed(app).rowsOperation)) {
