@@ -102,6 +102,12 @@ int RunEditor(int argc, char** argv) {
     std::fprintf(stderr, "terramolder: %s\n%s", args.error.c_str(), kUsage);
     return 2;
   }
+  // The picture never replaces the pack it shows.
+  if (!args.screenshot.empty() && !args.pack.empty())
+    if (const std::string e = CheckOutputs({args.pack}, {args.screenshot}); !e.empty()) {
+      std::fprintf(stderr, "terramolder: %s\n", e.c_str());
+      return 2;
+    }
 
   // Off the window's thread: the cache updaters may take a moment, and nothing waits for them.
   std::thread registration([] { RegisterFileTypeAtStart(); });
