@@ -76,6 +76,7 @@ MainWindow::MainWindow(WindowEvents& events, PanelLookup lookup) : events_(event
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area_->viewport()->setMouseTracking(true);
   area_->viewport()->installEventFilter(this);
+  area_->installEventFilter(this);
   setCentralWidget(area_);
   statusBar()->setSizeGripEnabled(true);
 
@@ -143,6 +144,18 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == area_) {
+    // With the focus on the main window itself, Tab is its key (the next layout scheme), not a
+    // move of the focus into some window.
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+        events_.Key(WindowId::Main, KeyEventOf(*k), e->type() == QEvent::KeyPress);
+        return true;
+      }
+    }
+    return false;
+  }
   if (watched == area_->viewport()) {
     // The work area's empty background is the main window's client area.
     switch (e->type()) {

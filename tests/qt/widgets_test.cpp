@@ -348,6 +348,8 @@ TEST(MainWindow, CloseBoxesAskAndHideWithoutDestroying) {
 TEST(MainWindow, KeysNobodyTookAndTheEmptyAreaBelongToTheMainWindow) {
   Shown s;
   s.window.area()->setFocus();
+  QTest::keyClick(s.window.area(), Qt::Key_Tab);  // the next scheme, not a focus move
+  EXPECT_TRUE(s.window.area()->hasFocus());
   QTest::keyClick(&s.window, Qt::Key_F3);
   QTest::keyClick(&s.window, Qt::Key_S, Qt::ControlModifier);
   // The work area's empty background: a double click there is the main window's.
@@ -356,7 +358,8 @@ TEST(MainWindow, KeysNobodyTookAndTheEmptyAreaBelongToTheMainWindow) {
   QTest::mouseDClick(s.window.area()->viewport(), Qt::LeftButton, {}, QPoint(20, 30));
   const Log acts = s.events.Acts();
   // QTest presses and releases the modifier around the key, as a person does.
-  const Log want = {"key main 114 mod0 down", "key main 114 mod0 up", "key main 17 mod2 down",
+  const Log want = {"key main 9 mod0 down",   "key main 9 mod0 up",
+                    "key main 114 mod0 down", "key main 114 mod0 up", "key main 17 mod2 down",
                     "key main 83 mod2 down",  "key main 83 mod2 up",  "key main 17 mod0 up",
                     "double main 20,30 b1 mod0"};
   EXPECT_EQ(acts, want);
