@@ -411,12 +411,23 @@ bool RunUndoCommand(Application& app, int command) {
   return true;
 }
 
-bool UndoKey(Application& app, const KeyEvent& key) {
+bool UndoKey(Application& app, const KeyEvent& key, bool down) {
+  UndoHistory& u = *app.undo;
+  if (!down) {
+    // Whatever was let go first, Ctrl or the letter, the letter's release belongs to the undo.
+    if (key.key != u.keyTaken || u.keyTaken == 0) return false;
+    u.keyTaken = 0;
+    return true;
+  }
   const uint8_t m = key.modifiers;
-  if (!(m & kCtrl) || (m & kAlt)) return false;
-  if (key.key == 'Z') return RunUndoCommand(app, (m & kShift) ? kRedoCommand : kUndoCommand);
-  if (key.key == 'Y' && !(m & kShift)) return RunUndoCommand(app, kRedoCommand);
-  return false;
+  int command = 0;
+  if ((m & kCtrl) && !(m & kAlt)) {
+    if (key.key == 'Z') command = (m & kShift) ? kRedoCommand : kUndoCommand;
+    else if (key.key == 'Y' && !(m & kShift)) command = kRedoCommand;
+  }
+  if (command == 0) return false;
+  u.keyTaken = key.key;
+  return RunUndoCommand(app, command);
 }
 
 void RecoveryIdle(Application& app, uint32_t nowMs) {

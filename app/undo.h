@@ -47,6 +47,7 @@ struct UndoHistory {
   std::thread worker;
   std::atomic<bool> writing{false};
   std::string reportedError;  // the last failure shown, not repeated
+  int keyTaken = 0;           // the key whose press was an undo or redo, until it is released
 
   UndoHistory() = default;
   UndoHistory(const UndoHistory&) = delete;
@@ -66,9 +67,11 @@ bool RedoSnapshot(Application& app);
 void RestartHistory(Application& app);
 // Undo and redo from the menu and keys. Returns false for any other number.
 bool RunUndoCommand(Application& app, int command);
-// Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z, for the main window's and the 3D view's key handlers.
+// Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z in the main window and the 3D view: app/input.cpp offers every
+// key of those two windows here first, so their own handlers never see them (the 3D view's Z
+// alone holds its vertical mode). The release of a key whose press was taken is taken too.
 // Returns false for any other key.
-bool UndoKey(Application& app, const KeyEvent& key);
+bool UndoKey(Application& app, const KeyEvent& key, bool down = true);
 // The background save of unsaved work; called from Idle.
 void RecoveryIdle(Application& app, uint32_t nowMs);
 

@@ -228,11 +228,20 @@ TEST(Undo, KeysAndTheEditMenu) {
     SCOPED_TRACE(testing::Message() << c.key.key << " " << int(c.key.modifiers));
     EXPECT_EQ(UndoKey(e.app, c.key), c.handled);
     EXPECT_EQ(e.editor().undoCounter, c.counter);
+    EXPECT_EQ(UndoKey(e.app, {c.key.key}, false), c.handled) << "its release goes with it";
   }
-  EXPECT_TRUE(RunUndoCommand(e.app, kUndoCommand));
+  // Both windows take the keys, whichever is let go first.
+  WindowKey(e.app, WindowId::Main, {'Z', kCtrl}, true);
   EXPECT_EQ(e.editor().undoCounter, 2);
+  WindowKey(e.app, WindowId::View3D, {'Z', kCtrl}, true);
+  EXPECT_EQ(e.editor().undoCounter, 1);
+  WindowKey(e.app, WindowId::View3D, {'Y', kCtrl}, true);
+  EXPECT_EQ(e.editor().undoCounter, 2);
+  EXPECT_FALSE(UndoKey(e.app, {'Z'}, false)) << "a release whose press was not taken";
+  EXPECT_TRUE(RunUndoCommand(e.app, kUndoCommand));
+  EXPECT_EQ(e.editor().undoCounter, 1);
   EXPECT_TRUE(RunUndoCommand(e.app, kRedoCommand));
-  EXPECT_EQ(e.editor().undoCounter, 3);
+  EXPECT_EQ(e.editor().undoCounter, 2);
   EXPECT_FALSE(RunUndoCommand(e.app, 32777));
 }
 
