@@ -1,16 +1,15 @@
 #include "app/layout.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "app/project_files.h"
+#include "app/commands.h"
 #include "app/undo.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
+#include "platform/window_arrangement.h"
 
 namespace terra {
 
@@ -317,7 +316,7 @@ bool FitIntoWorkArea(ScreenRect& r, const ScreenRect& area) {
 }
 
 // Five arrangements for a new user, in fractions of the work area so that they fit any screen:
-// F1 everything open side by side; F2 a large 3D view with the panels rolled up beside it;
+// F1 everything open side by side (the windows' first arrangement); F2 a large 3D view with the panels rolled up beside it;
 // F3 textures; F4 the timeline; F5 the 3D view with only the rolled-up panels.
 LayoutScheme DefaultScheme(int index, const ScreenRect& workArea) {
   const int64_t W = std::max<int64_t>(workArea.Width(), 640);
@@ -340,16 +339,13 @@ LayoutScheme DefaultScheme(int index, const ScreenRect& workArea) {
   switch (index) {
     default:
     case 0: {
+      // The arrangement the windows get before any scheme is read, so that a first start shows
+      // the same tidy windows with scheme 1 applied.
       s.openedWindows = 1;
       keep(1);
-      const int64_t L = pct(W, 24), R = pct(W, 26), C = W - L - R, T = pct(H, 75);
-      put(5, 0, 0, L, T / 2);
-      put(7, 0, T / 2, L, T);
-      put(4, L, 0, L + C, T);
-      put(11, 0, T, L + C, H);
-      put(0, L + C, 0, W, pct(H, 32));
-      put(1, L + C, pct(H, 32), W, pct(H, 68));
-      put(6, L + C, pct(H, 68), W, H);
+      const auto places = DefaultArrangement({0, 0, int32_t(W), int32_t(H)});
+      for (const LayoutWindow& w : kWindows)
+        if (w.rectSlot >= 0) s.rects[w.rectSlot] = places[int(w.id)];
       break;
     }
     case 1: {
@@ -532,11 +528,9 @@ void UpdateRecentList(Application& app) {
   LayoutState& l = *app.layout;
   const char* packPath = app.editor.packPath;
   const size_t length = strnlen(packPath, kPackPathBytes);
+  // An entry holds 100 bytes: a longer path is not listed (cut, it would open another file).
   if (length == 0 || length >= size_t(kRecentEntryBytes)) return;
   const std::string path(packPath, length);
-  // A path that fills the whole buffer may have been cut: listed, it would open another file.
-  struct stat st;
-  if (length == size_t(kRecentEntryBytes) - 1 && ::stat(packPath, &st) != 0) return;
   if (InStateFolder(app, path)) return;
 
   // Where the pack came from: the entry it was opened from, or the entry that already names it
@@ -569,25 +563,7 @@ bool OpenPackFromCommandLine(Application& app, const std::string& path) {
 }
 
 bool OpenPackPath(Application& app, const std::string& path, bool withTextures) {
-  Ui& ui = *app.ui;
-  if (auto refused = LoadPack(app, path, ui, withTextures)) {
-    ui.ShowMessage(refused->message, "error");
-    return false;
-  }
-  app.editor.unsavedChanges = 0;
-  // The pack's path is held in 100 bytes: a longer one was cut, and "Save pack" would write to
-  // whatever the cut path names. Such a pack is saved through the dialog.
-  if (path.size() >= size_t(kPackPathBytes)) {
-    app.editor.packNamed = 0;
-    ui.SetStatusText(path + ": the path is longer than " + std::to_string(kPackPathBytes - 1) +
-                     " characters; \"Save pack\" asks where to save");
-  }
-  RestartHistory(app);
-  UpdateRecentList(app);
-  RefreshAllPanels(app);
-  ui.SetWindowTitle(WindowId::Main, app.editor.packPath);
-  ui.RequestFrame();
-  return true;
+  return LoadPackFromPath(app, path, withTextures);
 }
 
 }  // namespace terra

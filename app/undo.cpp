@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/layout.h"
 #include "app/panels.h"
 #include "persist/pack.h"
@@ -125,7 +126,8 @@ void AfterRestore(Application& app, int scenesBefore) {
   const int s = e.currentScene;
   const int modifiers = p.objectCount[s] ? p.scenes.stacks[s][e.currentObject[s]].count : 0;
   if (e.currentModifier >= modifiers) e.currentModifier = modifiers - 1;
-  e.unsavedChanges = 1;
+  if (app.ui) MarkUnsaved(app);
+  else ++e.unsavedChanges;
   if (p.sceneCount != scenesBefore) {
     RefreshAllPanels(app);  // the Scenes menu follows the scene count
   } else {
@@ -258,10 +260,11 @@ bool OpenRecovered(Application& app, const Leftover& l, const std::string& origi
   std::memset(e.packPath, 0, sizeof e.packPath);
   std::memcpy(e.packPath, original.data(), std::min(original.size(), sizeof e.packPath - 1));
   e.packNamed = 0;
-  e.unsavedChanges = 1;
   if (!original.empty()) app.textures->sourceFolder = FolderOf(original);
-  RefreshAllPanels(app);
-  if (app.ui) app.ui->SetWindowTitle(WindowId::Main, original.empty() ? "recovered pack" : original + " (recovered)");
+  MarkUnsaved(app);
+  app.ui->SetStatusText("Recovered the unsaved work of " +
+                        (original.empty() ? std::string("a pack never saved") : original) +
+                        "; \"Save pack\" asks where to save it");
   return true;
 }
 
@@ -274,7 +277,7 @@ bool OfferRecovery(Application& app) {
   for (Leftover& l : leftovers) {
     if (!opened && !keepRest) {
       std::string info;
-      ReadFileBounded(l.folder + kRecoveryInfo, 4096, info);
+      ReadFileBounded(l.folder + kRecoveryInfo, 2 * kPackPathBytes, info);
       const std::string original = info.substr(0, std::min(info.find('\n'), size_t(kPackPathBytes - 1)));
       char when[64] = "";
       struct tm t;

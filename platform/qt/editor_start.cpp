@@ -23,16 +23,10 @@ constexpr const char* kUsage =
     "usage: terramolder [pack.tsc]\n"
     "       terramolder --screenshot out.png [pack.tsc]\n";
 
-// The windows filled from the tables, then the pack named on the command line opened.
+// The windowed steps of start-up (the panels, the layout, the undo session and its recovery offer,
+// the pack named on the command line).
 void StartWindows(Application& app, QtUi& ui, const std::string& pack) {
-  RefreshAllPanels(app);
-  if (pack.empty()) return;
-  if (auto refused = LoadPack(app, pack, ui)) {
-    ui.ShowMessage(refused->message, "error");
-    return;
-  }
-  RefreshAllPanels(app);
-  ui.SetWindowTitle(WindowId::Main, app.editor.packPath);
+  StartEditor(app, pack.empty() ? std::vector<std::string>{} : std::vector<std::string>{pack});
 }
 
 // A picture of the main window as it stands, written as PNG through a safe save.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/commands.h"
 #include "app/editor.h"
 #include "app/layout.h"
 #include "app/undo.h"
@@ -38,6 +39,10 @@ struct StartedEditor {
   ScreenRect Rect(WindowId w) const { return ui.windows[int(w)].rect; }
   bool Shown(WindowId w) const { return ui.windows[int(w)].shown; }
   void Pointer(WindowId w, PointerAction a = PointerAction::Enter) { WindowPointer(app, w, a, {}); }
+  void Key(WindowId w, int k, uint8_t modifiers = 0) {
+    WindowKey(app, w, {k, modifiers}, true);
+    WindowKey(app, w, {k, modifiers}, false);
+  }
 };
 
 // A folder for packs whose paths fit the editor's 100-character pack path (the build folder's

@@ -48,10 +48,10 @@ TEST(LayoutSchemes, FunctionKeysAndTabLoadTheirSchemes) {
   third.autofocusOff = 1;
   third.hiddenWindows[1] = 1;  // objects panel
   Write(e, 2, third);
-  StartLayout(e.app);
+  StartEditor(e.app, {});
   EXPECT_EQ(e.Rect(WindowId::View3D), OpenScheme(0).rects[4]) << "start-up applies winpos1.twp";
 
-  ASSERT_TRUE(LayoutKey(e.app, {key::F3}));
+  e.Key(WindowId::Main, key::F3);
   EXPECT_EQ(e.layout().schemeIndex, 2);
   EXPECT_EQ(e.Rect(WindowId::View3D), third.rects[4]);
   EXPECT_EQ(e.Rect(WindowId::TrackerPanel).left, third.rects[11].left);
@@ -65,16 +65,16 @@ TEST(LayoutSchemes, FunctionKeysAndTabLoadTheirSchemes) {
   EXPECT_TRUE(e.ui.MenuCheck(32827));
   EXPECT_EQ(e.ui.focused, WindowId::Main);
 
-  ASSERT_TRUE(LayoutKey(e.app, {key::F5}));
-  ASSERT_TRUE(LayoutKey(e.app, {key::Tab}));
+  e.Key(WindowId::Main, key::F5);
+  e.Key(WindowId::Main, key::Tab);
   EXPECT_EQ(e.layout().schemeIndex, 0) << "Tab from scheme 5 goes to scheme 1";
   EXPECT_EQ(e.Rect(WindowId::View3D), OpenScheme(0).rects[4]);
   EXPECT_TRUE(e.Shown(WindowId::ObjectsPanel));
   for (int want : {1, 2, 3, 4, 0}) {
-    ASSERT_TRUE(LayoutKey(e.app, {key::Tab}));
+    e.Key(WindowId::Main, key::Tab);
     EXPECT_EQ(e.layout().schemeIndex, want);
   }
-  ASSERT_TRUE(LayoutKey(e.app, {key::Tab, kShift}));
+  e.Key(WindowId::Main, key::Tab, kShift);
   EXPECT_EQ(e.layout().schemeIndex, 4) << "Shift+Tab goes back";
   EXPECT_FALSE(LayoutKey(e.app, {key::F6}));
   EXPECT_FALSE(LayoutKey(e.app, {key::Tab, kCtrl}));
@@ -82,7 +82,7 @@ TEST(LayoutSchemes, FunctionKeysAndTabLoadTheirSchemes) {
 
 TEST(LayoutSchemes, SaveThenLoadReproducesThePlaces) {
   StartedEditor e(test::TempFolder("state"));
-  StartLayout(e.app);  // the default schemes
+  StartEditor(e.app, {});  // the default schemes
   const ScreenRect objectsFull = e.layout().windowRects[5];
   ASSERT_GT(objectsFull.Width(), 0);
   ScreenRect saved[7];
@@ -97,12 +97,12 @@ TEST(LayoutSchemes, SaveThenLoadReproducesThePlaces) {
     saved[i].right = saved[i].left + full.Width();
     saved[i].bottom = saved[i].top + full.Height();
   }
-  ASSERT_TRUE(RunLayoutCommand(e.app, kSaveSchemeCommand));
+  ASSERT_TRUE(RunCommand(e.app, kSaveSchemeCommand));
   EXPECT_EQ(test::ReadFile(SchemeFile(e, 0)).size(), kSchemeBytes);
   EXPECT_EQ(e.layout().windowRects[5], objectsFull) << "the places in memory wait for a load";
 
   for (WindowId w : kSevenWindows) e.ui.SetWindowRect(w, {0, 0, 50, 50});
-  ASSERT_TRUE(RunLayoutCommand(e.app, kLoadSchemeCommand));
+  ASSERT_TRUE(RunCommand(e.app, kLoadSchemeCommand));
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
     const ScreenRect r = e.Rect(kSevenWindows[i]);
@@ -127,7 +127,7 @@ TEST(LayoutSchemes, ZoomedPanelsRollUpWhenThePointerLeaves) {
   s.keepOpen[1] = 0;
   s.keepOpen[6] = 1;
   Write(e, 0, s);
-  StartLayout(e.app);
+  StartEditor(e.app, {});
   EXPECT_EQ(e.Rect(WindowId::ObjectsPanel), (ScreenRect{1000, 0, 1320, 100}));
   EXPECT_EQ(e.Rect(WindowId::TexturePanel), (ScreenRect{600, 500, 900, 575}));
   EXPECT_EQ(e.Rect(WindowId::ModifiersPanel).Width(), 86);
@@ -147,15 +147,15 @@ TEST(LayoutSchemes, ZoomedPanelsRollUpWhenThePointerLeaves) {
   EXPECT_EQ(e.ui.focused, WindowId::Main);
 
   // Autofocus off: the pointer hands nothing over.
-  ASSERT_TRUE(RunLayoutCommand(e.app, kResetAutofocusCommand));
+  ASSERT_TRUE(RunCommand(e.app, kResetAutofocusCommand));
   EXPECT_TRUE(e.ui.MenuCheck(kResetAutofocusCommand));
   e.Pointer(WindowId::ObjectsPanel);
   EXPECT_EQ(e.Rect(WindowId::ObjectsPanel).Height(), 100);
   EXPECT_EQ(e.ui.focused, WindowId::Main);
 
   // Opened windows: everything at full size, and nothing rolls up any more.
-  ASSERT_TRUE(RunLayoutCommand(e.app, kSetAutofocusCommand));
-  ASSERT_TRUE(RunLayoutCommand(e.app, kOpenedWindowsCommand));
+  ASSERT_TRUE(RunCommand(e.app, kSetAutofocusCommand));
+  ASSERT_TRUE(RunCommand(e.app, kOpenedWindowsCommand));
   EXPECT_TRUE(e.ui.MenuCheck(kOpenedWindowsCommand));
   EXPECT_FALSE(e.ui.MenuCheck(kZoomedWindowsCommand));
   EXPECT_EQ(e.Rect(WindowId::ObjectsPanel), s.rects[5]);
@@ -164,7 +164,7 @@ TEST(LayoutSchemes, ZoomedPanelsRollUpWhenThePointerLeaves) {
   EXPECT_EQ(e.Rect(WindowId::ObjectsPanel), s.rects[5]);
   EXPECT_EQ(e.Rect(WindowId::TexturePanel), s.rects[1]);
 
-  ASSERT_TRUE(RunLayoutCommand(e.app, kZoomedWindowsCommand));
+  ASSERT_TRUE(RunCommand(e.app, kZoomedWindowsCommand));
   EXPECT_EQ(e.Rect(WindowId::ObjectsPanel), s.rects[5]) << "zoomed: rolls up at the next handoff";
   e.Pointer(WindowId::Main);
   EXPECT_EQ(e.Rect(WindowId::ObjectsPanel).Height(), 100);
@@ -178,7 +178,7 @@ TEST(LayoutSchemes, AMissingOrShortSchemeLeavesTheWindowsWhereTheyAre) {
   for (const Case& c : {Case{"missing", -1}, Case{"short", 223}, Case{"a folder", -2}}) {
     SCOPED_TRACE(c.name);
     StartedEditor e(test::TempFolder(std::string("state-") + c.name));
-    StartLayout(e.app);
+    StartEditor(e.app, {});
     const std::string file = SchemeFile(e, 1);
     std::filesystem::remove(file);
     if (c.bytes >= 0) test::WriteFile(file, std::string(size_t(c.bytes), '\x7f'));
@@ -186,7 +186,7 @@ TEST(LayoutSchemes, AMissingOrShortSchemeLeavesTheWindowsWhereTheyAre) {
     e.ui.SetWindowRect(WindowId::View3D, {1, 2, 3, 4});
     ScreenRect before[7];
     for (int i = 0; i < 7; ++i) before[i] = e.Rect(kSevenWindows[i]);
-    ASSERT_TRUE(LayoutKey(e.app, {key::F2}));
+    e.Key(WindowId::Main, key::F2);
     EXPECT_EQ(e.layout().schemeIndex, 1);
     for (int i = 0; i < 7; ++i) EXPECT_EQ(e.Rect(kSevenWindows[i]), before[i]) << i;
     EXPECT_NE(e.ui.statusText.find("winpos2.twp"), std::string::npos) << e.ui.statusText;
@@ -218,10 +218,10 @@ TEST(LayoutSchemes, PlacesFromAFileAreBroughtIntoTheWorkArea) {
     s.hiddenWindows[1] = 2;  // any flag but 0 hides, and one switch shows the window again
     Write(e, 0, s);
     const ScreenRect had = e.Rect(WindowId::View3D);
-    StartLayout(e.app);
+    StartEditor(e.app, {});
     EXPECT_EQ(e.Rect(WindowId::View3D), c.want == ScreenRect{} ? had : c.want);
     EXPECT_FALSE(e.Shown(WindowId::ObjectsPanel));
-    ASSERT_TRUE(RunLayoutCommand(e.app, 32826));
+    ASSERT_TRUE(RunCommand(e.app, 32826));
     EXPECT_TRUE(e.Shown(WindowId::ObjectsPanel));
   }
 }
@@ -230,7 +230,7 @@ TEST(LayoutSchemes, FirstStartWritesFiveTidySchemes) {
   StartedEditor e(test::TempFolder("state"));
   const std::string mine = EncodeScheme(OpenScheme(3));
   test::WriteFile(SchemeFile(e, 3), mine);
-  StartLayout(e.app);
+  StartEditor(e.app, {});
   EXPECT_EQ(test::ReadFile(SchemeFile(e, 3)), mine) << "a scheme of the user's is kept";
   for (int i = 0; i < kSchemeCount; ++i)
     if (i != 3) {
@@ -275,16 +275,16 @@ TEST(LayoutSwitches, EachWindowIsShownAndHiddenByItsEntry) {
                         {32822, WindowId::TextureView, 5},    {32823, WindowId::MaterialPanel, 6},
                         {32829, WindowId::TrackerPanel, 8},   {33030, WindowId::SamplePanel, 9}};
   StartedEditor e(test::TempFolder("state"));
-  StartLayout(e.app);
+  StartEditor(e.app, {});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     ASSERT_TRUE(e.Shown(c.window));
     ASSERT_TRUE(e.ui.MenuCheck(c.command));
-    ASSERT_TRUE(RunLayoutCommand(e.app, c.command));
+    ASSERT_TRUE(RunCommand(e.app, c.command));
     EXPECT_FALSE(e.Shown(c.window));
     EXPECT_FALSE(e.ui.MenuCheck(c.command));
     EXPECT_EQ(e.layout().hiddenWindows[c.flag], 1);
-    ASSERT_TRUE(RunLayoutCommand(e.app, c.command));
+    ASSERT_TRUE(RunCommand(e.app, c.command));
     EXPECT_TRUE(e.Shown(c.window));
     EXPECT_TRUE(e.ui.MenuCheck(c.command));
     EXPECT_EQ(e.layout().hiddenWindows[c.flag], 0);
@@ -292,13 +292,13 @@ TEST(LayoutSwitches, EachWindowIsShownAndHiddenByItsEntry) {
   EXPECT_FALSE(RunLayoutCommand(e.app, 32777)) << "not a layout command";
 
   // A scheme stores which windows are hidden; the sample panel is not placed by schemes.
-  ASSERT_TRUE(RunLayoutCommand(e.app, 32826));
-  ASSERT_TRUE(RunLayoutCommand(e.app, 33030));
-  ASSERT_TRUE(RunLayoutCommand(e.app, kSaveSchemeCommand));
+  ASSERT_TRUE(RunCommand(e.app, 32826));
+  ASSERT_TRUE(RunCommand(e.app, 33030));
+  ASSERT_TRUE(RunCommand(e.app, kSaveSchemeCommand));
   EXPECT_FALSE(e.Shown(WindowId::ObjectsPanel)) << "hidden again after the save";
-  ASSERT_TRUE(RunLayoutCommand(e.app, 32826));
-  ASSERT_TRUE(RunLayoutCommand(e.app, 33030));
-  ASSERT_TRUE(RunLayoutCommand(e.app, kLoadSchemeCommand));
+  ASSERT_TRUE(RunCommand(e.app, 32826));
+  ASSERT_TRUE(RunCommand(e.app, 33030));
+  ASSERT_TRUE(RunCommand(e.app, kLoadSchemeCommand));
   EXPECT_FALSE(e.Shown(WindowId::ObjectsPanel));
   EXPECT_FALSE(e.ui.MenuCheck(32826));
   EXPECT_TRUE(e.Shown(WindowId::SamplePanel));
@@ -325,8 +325,12 @@ std::string RecentImage(std::vector<std::string> entries, char count) {
   return image;
 }
 
-// Loads a pack as the "Load pack…" dialog does.
-void LoadThroughDialog(StartedEditor& e, const std::string& path) { ASSERT_TRUE(OpenPackPath(e.app, path)); }
+// "Load pack…" with the path chosen in its dialog.
+void LoadThroughDialog(StartedEditor& e, const std::string& path) {
+  e.ui.fileAnswers.push_back(path);
+  ASSERT_TRUE(RunCommand(e.app, 32777));
+  ASSERT_STREQ(e.editor().packPath, path.c_str());
+}
 
 TEST(RecentPacks, ThreeLoadsListTheNewestFirstAndEntriesTradePlaces) {
   StartedEditor e(test::TempFolder("state"));
@@ -334,7 +338,7 @@ TEST(RecentPacks, ThreeLoadsListTheNewestFirstAndEntriesTradePlaces) {
   const std::string& dir = packs.path;
   const std::string a = test::MakePack(dir + "A.tsc", 1), b = test::MakePack(dir + "B.tsc", 2),
                     c = test::MakePack(dir + "C.tsc", 3);
-  StartLayout(e.app);
+  StartEditor(e.app, {});
   EXPECT_TRUE(RecentMenu(e.ui).empty());
   for (const std::string& p : {a, b, c}) LoadThroughDialog(e, p);
   EXPECT_EQ(RecentMenu(e.ui), (std::vector<std::string>{c, b, a}));
@@ -343,7 +347,7 @@ TEST(RecentPacks, ThreeLoadsListTheNewestFirstAndEntriesTradePlaces) {
   EXPECT_EQ(rf.back(), '3');
   EXPECT_EQ(rf, RecentImage({c, b, a}, '3'));
 
-  ASSERT_TRUE(RunLayoutCommand(e.app, kFirstRecentCommand + 2));  // entry 3: A
+  ASSERT_TRUE(RunCommand(e.app, kFirstRecentCommand + 2));  // entry 3: A
   EXPECT_EQ(e.project().objectCount[0], 1) << "A is open";
   EXPECT_STREQ(e.editor().packPath, a.c_str());
   EXPECT_EQ(RecentMenu(e.ui), (std::vector<std::string>{a, b, c}));
@@ -352,7 +356,7 @@ TEST(RecentPacks, ThreeLoadsListTheNewestFirstAndEntriesTradePlaces) {
   // Entry 1 opens its pack and changes nothing: the file is not even written.
   std::filesystem::remove(e.state + "rf.tmp");
   e.project().objectCount[0] = 9;
-  ASSERT_TRUE(RunLayoutCommand(e.app, kFirstRecentCommand));
+  ASSERT_TRUE(RunCommand(e.app, kFirstRecentCommand));
   EXPECT_EQ(e.project().objectCount[0], 1);
   EXPECT_EQ(RecentMenu(e.ui), (std::vector<std::string>{a, b, c}));
   EXPECT_FALSE(std::filesystem::exists(e.state + "rf.tmp"));
@@ -364,7 +368,7 @@ TEST(RecentPacks, ThreeLoadsListTheNewestFirstAndEntriesTradePlaces) {
 
   // The next start reads the list back.
   StartedEditor again(e.state);
-  StartLayout(again.app);
+  StartEditor(again.app, {});
   EXPECT_EQ(RecentMenu(again.ui), (std::vector<std::string>{c, b, a}));
 }
 
@@ -388,14 +392,14 @@ TEST(RecentPacks, TheListFileIsOutsideInput) {
     SCOPED_TRACE(c.name);
     StartedEditor e(test::TempFolder("state"));
     test::WriteFile(e.state + "rf.tmp", c.bytes);
-    StartLayout(e.app);
+    StartEditor(e.app, {});
     EXPECT_EQ(RecentMenu(e.ui), c.want);
     EXPECT_EQ(e.layout().recentCount, int(c.want.size()));
   }
   // Four entries stay four.
   StartedEditor e(test::TempFolder("state"));
   test::WriteFile(e.state + "rf.tmp", RecentImage({"a", "b", "c", "d"}, '9'));
-  StartLayout(e.app);
+  StartEditor(e.app, {});
   const test::ShortFolder packs;
   LoadThroughDialog(e, test::MakePack(packs.path + "new.tsc", 1));
   EXPECT_EQ(RecentMenu(e.ui).size(), 4u);
@@ -409,22 +413,21 @@ TEST(RecentPacks, TheCommandLinePackComesFirstAndNothingIsLost) {
   const std::string x = test::MakePack(dir + "x.tsc", 1), y = test::MakePack(dir + "y.tsc", 1);
   const std::string cmd = test::MakePack(dir + "with blanks in it.tsc", 4);
   test::WriteFile(e.state + "rf.tmp", RecentImage({x, y}, '2'));
-  StartLayout(e.app);
+  StartEditor(e.app, {});
   ASSERT_TRUE(OpenPackFromCommandLine(e.app, cmd));
   EXPECT_EQ(e.project().objectCount[0], 4);
   EXPECT_EQ(RecentMenu(e.ui), (std::vector<std::string>{cmd, x, y}));
   EXPECT_EQ(test::ReadFile(e.state + "rf.tmp"), RecentImage({cmd, x, y}, '3'));
 
-  // A path too long for the 100-byte pack path opens, is not listed (the list holds 100 bytes an
-  // entry), and "Save pack" asks where to save instead of writing to the cut path.
+  // A path longer than an entry's 100 bytes opens but is not listed: cut, it would open another
+  // file.
   const std::string longPath = test::MakePack(test::TempFolder(std::string(60, 'l')) + "long.tsc", 2);
   ASSERT_GE(longPath.size(), 100u);
   ASSERT_TRUE(OpenPackFromCommandLine(e.app, longPath));
   EXPECT_EQ(e.project().objectCount[0], 2);
-  EXPECT_EQ(e.editor().packNamed, 0);
+  EXPECT_STREQ(e.editor().packPath, longPath.c_str());
   EXPECT_EQ(RecentMenu(e.ui), (std::vector<std::string>{cmd, x, y}));
   ASSERT_TRUE(OpenPackFromCommandLine(e.app, cmd));
-  EXPECT_EQ(e.editor().packNamed, 1);
 
   // A pack that cannot be read: the message, and nothing else changes.
   e.ui.shown.clear();
@@ -441,15 +444,15 @@ TEST(RecentPacks, AnEntryThatCannotBeOpenedChangesNothing) {
   const std::string& dir = packs.path;
   const std::string a = test::MakePack(dir + "a.tsc", 2);
   test::WriteFile(e.state + "rf.tmp", RecentImage({a, dir + "gone.tsc"}, '2'));
-  StartLayout(e.app);
-  ASSERT_TRUE(RunLayoutCommand(e.app, kFirstRecentCommand));
-  ASSERT_TRUE(RunLayoutCommand(e.app, kFirstRecentCommand + 1));
+  StartEditor(e.app, {});
+  ASSERT_TRUE(RunCommand(e.app, kFirstRecentCommand));
+  ASSERT_TRUE(RunCommand(e.app, kFirstRecentCommand + 1));
   ASSERT_EQ(e.ui.shown.size(), 1u);
   EXPECT_NE(e.ui.shown[0].text.find("gone.tsc"), std::string::npos);
   EXPECT_STREQ(e.editor().packPath, a.c_str()) << "Save pack still writes to the pack that is open";
   EXPECT_EQ(e.project().objectCount[0], 2);
   EXPECT_EQ(RecentMenu(e.ui), (std::vector<std::string>{a, dir + "gone.tsc"}));
-  EXPECT_TRUE(RunLayoutCommand(e.app, kFirstRecentCommand + 3)) << "an entry not listed does nothing";
+  EXPECT_TRUE(RunCommand(e.app, kFirstRecentCommand + 3)) << "an entry not listed does nothing";
   EXPECT_EQ(e.ui.shown.size(), 1u);
 }
 

@@ -29,13 +29,10 @@ std::string Geometry(const Project& p) {
   return text;
 }
 
+// A cube created from the Objects menu and moved to x.
 void AddCube(StartedEditor& e, int16_t x) {
-  Project& p = e.project();
-  ObjectRecord& o = p.scenes.objects[0][p.objectCount[0]++];
-  o = CreationRecord(kTypeCube, 0);
-  o.x = x;
-  e.editor().unsavedChanges = 1;
-  StoreSnapshot(e.app);
+  ASSERT_TRUE(RunCommand(e.app, 32788));
+  e.project().scenes.objects[0][e.editor().currentObject[0]].x = x;
 }
 
 std::vector<std::string> SessionFolders(const std::string& state) {
@@ -47,7 +44,7 @@ std::vector<std::string> SessionFolders(const std::string& state) {
 
 TEST(Recovery, WrittenAtMostEveryMinuteWhileWorkIsUnsaved) {
   StartedEditor e(test::TempFolder("state"));
-  StartUndoSession(e.app);
+  StartEditor(e.app, {});
   const std::string pack = SessionFolder(e.app) + "recovery.tsc";
   RecoveryIdle(e.app, 0);
   RecoveryIdle(e.app, 70'000);
@@ -85,7 +82,7 @@ TEST(Recovery, WrittenAtMostEveryMinuteWhileWorkIsUnsaved) {
 
 TEST(Recovery, NeverWrittenOverTheUsersOwnFile) {
   StartedEditor e(test::TempFolder("state"));
-  StartUndoSession(e.app);
+  StartEditor(e.app, {});
   const std::string pack = SessionFolder(e.app) + "recovery.tsc";
   AddCube(e, 10);
   RecoveryIdle(e.app, 0);
@@ -111,8 +108,8 @@ TEST(Recovery, DISABLED_ChildThatIsKilled) {
   const char* marker = std::getenv("TM_CRASH_MARKER");
   ASSERT_NE(marker, nullptr);
   StartedEditor e(std::getenv("TM_CRASH_STATE"));
-  StartUndoSession(e.app);
-  ASSERT_TRUE(OpenPackPath(e.app, std::getenv("TM_CRASH_PACK")));
+  StartEditor(e.app, {std::getenv("TM_CRASH_PACK")});
+  ASSERT_EQ(e.project().objectCount[0], 1);
   AddCube(e, 300);
   AddCube(e, 400);
   RecoveryIdle(e.app, 0);
@@ -170,7 +167,7 @@ TEST(Recovery, OfferedAfterACrash) {
   // folder and sees the killed one's.
   StartedEditor e(state);
   e.ui.answers = {MessageResult::Yes};
-  ASSERT_TRUE(StartUndoSession(e.app));
+  StartEditor(e.app, {});
   ASSERT_EQ(e.ui.shown.size(), 1u);
   EXPECT_EQ(e.ui.shown[0].caption, "Recovery");
   EXPECT_EQ(e.ui.shown[0].buttons, MessageButtons::YesNoCancel);
@@ -210,14 +207,14 @@ TEST(Recovery, TheAnswersOfTheOffer) {
     {
       StartedEditor e(state);
       e.ui.answers = {c.answer};
-      EXPECT_EQ(StartUndoSession(e.app), c.opened);
+      StartEditor(e.app, {});
       EXPECT_EQ(e.ui.shown.size(), 1u);
       EXPECT_NE(e.ui.shown[0].text.find("a pack never saved"), std::string::npos);
       EXPECT_EQ(e.project().objectCount[0], c.opened ? 5 : 0);
       EXPECT_EQ(fs::exists(leftover), c.kept);
     }
     StartedEditor next(state);
-    StartUndoSession(next.app);
+    StartEditor(next.app, {});
     EXPECT_EQ(next.ui.shown.size(), c.kept ? 1u : 0u) << "offered again only when kept";
   }
 }
@@ -226,7 +223,7 @@ TEST(Recovery, ACleanExitLeavesNothingToOffer) {
   const std::string state = test::TempFolder("state");
   {
     StartedEditor e(state);
-    StartUndoSession(e.app);
+    StartEditor(e.app, {});
     AddCube(e, 1);
     RecoveryIdle(e.app, 0);
     RecoveryIdle(e.app, kRecoveryIntervalMs);
@@ -235,7 +232,7 @@ TEST(Recovery, ACleanExitLeavesNothingToOffer) {
   }
   EXPECT_TRUE(SessionFolders(state).empty());
   StartedEditor next(state);
-  EXPECT_FALSE(StartUndoSession(next.app));
+  StartEditor(next.app, {});
   EXPECT_TRUE(next.ui.shown.empty());
 }
 

@@ -19,26 +19,19 @@ std::string Geometry(const Project& p) {
   return text;
 }
 
-// A new object at the end of the current scene, selected, as the object actions make one; then
-// its snapshot.
-void Create(StartedEditor& e, uint8_t type) {
-  Project& p = e.project();
-  const int s = e.editor().currentScene;
-  p.scenes.objects[s][p.objectCount[s]] = CreationRecord(type, 0);
-  p.scenes.stacks[s][p.objectCount[s]].count = 0;
-  e.editor().currentObject[s] = p.objectCount[s]++;
-  e.editor().currentModifier = -1;
-  e.editor().unsavedChanges = 1;
-  StoreSnapshot(e.app);
-}
+constexpr int kSphere = 32787, kCube = 32788, kTorus = 32800, kAddScene = 32950;
+
+// An object created from the Objects menu, after the selected one.
+void Create(StartedEditor& e, int command) { ASSERT_TRUE(RunCommand(e.app, command)); }
 
 bool Enabled(const HeadlessUi& ui, int command) { return ui.menuState.at(command).enabled; }
 
+// The editor started with a pack of two objects named on its command line.
 struct Loaded : StartedEditor {
   test::ShortFolder packs;
   Loaded() : StartedEditor(test::TempFolder("state")) {
-    StartUndoSession(app);
-    EXPECT_TRUE(OpenPackPath(app, test::MakePack(packs.path + "two.tsc", 2)));
+    StartEditor(app, {test::MakePack(packs.path + "two.tsc", 2)});
+    EXPECT_EQ(app.project->objectCount[0], 2);
   }
 };
 
@@ -51,7 +44,7 @@ TEST(Undo, ThreeCreationsGoBackOneByOneAndComeBackByRedo) {
   std::string states[5];
   states[1] = Geometry(e.project());
   for (int k = 2; k <= 4; ++k) {
-    Create(e, kTypeCube);
+    Create(e, kCube);
     states[k] = Geometry(e.project());
   }
   EXPECT_EQ(e.editor().undoCounter, 4);
@@ -81,11 +74,12 @@ TEST(Undo, ThreeCreationsGoBackOneByOneAndComeBackByRedo) {
   // A new edit after going back ends the redo history, although the later files are still there.
   ASSERT_TRUE(RestoreSnapshot(e.app));
   ASSERT_TRUE(RestoreSnapshot(e.app));
-  Create(e, kTypeTorus);
+  Create(e, kTorus);
   EXPECT_EQ(e.editor().undoCounter, 3);
   EXPECT_FALSE(Enabled(e.ui, kRedoCommand));
   EXPECT_FALSE(RedoSnapshot(e.app));
-  EXPECT_EQ(e.project().scenes.objects[0][3].type, kTypeTorus);
+  EXPECT_EQ(e.project().objectCount[0], 4);
+  EXPECT_EQ(e.project().scenes.objects[0][e.editor().currentObject[0]].type, kTypeTorus);
 }
 
 TEST(Undo, ADragIsOneStep) {
@@ -135,31 +129,27 @@ TEST(Undo, TheSelectionStaysInsideWhatTheSnapshotHolds) {
   Loaded e;
   Project& p = e.project();
   EditorState& ed = e.editor();
-  Create(e, kTypeSphere);
-  Create(e, kTypeSphere);  // objects 0..3, the last selected
+  Create(e, kSphere);
+  Create(e, kSphere);  // four objects
+  ed.currentObject[0] = 3;
   p.scenes.stacks[0][3].count = 3;
   ed.currentModifier = 2;
-  // A second scene with its own selection, added after the snapshots.
-  p.sceneCount = 2;
-  p.objectCount[1] = 2;
-  ed.currentScene = 1;
-  ed.currentObject[1] = 1;
-  StoreSnapshot(e.app);
-  ed.currentScene = 0;
-  ASSERT_TRUE(RestoreSnapshot(e.app));  // one scene of four objects
-  EXPECT_EQ(p.sceneCount, 1);
+  StoreSnapshot(e.app);  // a modifier change
+  ASSERT_TRUE(RestoreSnapshot(e.app));
   EXPECT_EQ(ed.currentObject[0], 3);
   EXPECT_EQ(ed.currentModifier, -1) << "object 3 has no modifiers in the snapshot";
   ASSERT_TRUE(RestoreSnapshot(e.app));
   EXPECT_EQ(p.objectCount[0], 3);
   EXPECT_EQ(ed.currentObject[0], 2) << "moved to the last object";
 
-  // Redo into two scenes, go to scene 1, undo: scene 1 no longer exists.
-  ASSERT_TRUE(RedoSnapshot(e.app));
-  ASSERT_TRUE(RedoSnapshot(e.app));
-  ed.currentScene = 1;
+  // A scene added and made current, then undone: the scene is gone, so is the selection of it.
+  ASSERT_TRUE(RunCommand(e.app, kAddScene));
+  EXPECT_EQ(ed.currentScene, 1);
   ASSERT_TRUE(RestoreSnapshot(e.app));
+  EXPECT_EQ(p.sceneCount, 1);
   EXPECT_EQ(ed.currentScene, 0);
+  ASSERT_EQ(e.ui.MenuEntries(MenuId::Scenes).size(), 3u) << "the Scenes menu follows";
+  EXPECT_TRUE(e.ui.MenuEntries(MenuId::Scenes)[2].checked);
 }
 
 TEST(Undo, ASnapshotThatCannotBeReadChangesNothing) {
@@ -170,9 +160,9 @@ TEST(Undo, ASnapshotThatCannotBeReadChangesNothing) {
   for (const Case& c : {Case{"missing", 0}, Case{"short", 1}, Case{"garbage", 2}, Case{"a folder", 3}}) {
     SCOPED_TRACE(c.name);
     Loaded e;
-    Create(e, kTypeCube);
-    Create(e, kTypeCube);
-    Create(e, kTypeCube);  // snapshots 1..4
+    Create(e, kCube);
+    Create(e, kCube);
+    Create(e, kCube);  // snapshots 1..4
     ASSERT_TRUE(RestoreSnapshot(e.app));  // at 3
     const std::string folder = SessionFolder(e.app);
     auto damage = [&](int n) {
@@ -212,8 +202,8 @@ TEST(Undo, KeysAndTheEditMenu) {
   EXPECT_EQ(edit.children[1].text, "Redo");
 
   Loaded e;
-  Create(e, kTypeCube);
-  Create(e, kTypeCube);
+  Create(e, kCube);
+  Create(e, kCube);
   struct Case {
     KeyEvent key;
     bool handled;
@@ -249,7 +239,7 @@ TEST(Undo, TheSessionFolderGoesAtACleanExit) {
   std::string folder;
   {
     Loaded e;
-    Create(e, kTypeCube);
+    Create(e, kCube);
     folder = SessionFolder(e.app);
     EXPECT_TRUE(fs::exists(folder + "1"));
     EXPECT_TRUE(fs::exists(folder + "2"));
