@@ -152,7 +152,9 @@ void LoadScheme(Application& app) {
   MoveTo(ui, WindowId::ObjectsPanel, r[5].left, r[5].top);
   MoveTo(ui, WindowId::MaterialPanel, r[6].left, r[6].top);
   MoveTo(ui, WindowId::ModifiersPanel, r[7].left, r[7].top);
-  MoveTo(ui, WindowId::TrackerPanel, r[11].left, r[11].top);
+  // The tracker gets its size too: its window can be resized like the views, and kept at the
+  // size of another scheme it would hang out of this one.
+  ui.SetWindowRect(WindowId::TrackerPanel, r[11]);
   for (const LayoutWindow& w : kWindows) {
     if (w.id == WindowId::SamplePanel) continue;
     const bool shown = l.hiddenWindows[w.hiddenFlag] == 0;
@@ -194,7 +196,7 @@ void SaveScheme(Application& app) {
 void OpenedWindows(Application& app) {
   LayoutState& l = *app.layout;
   l.openedWindows = 1;
-  MoveTo(*app.ui, WindowId::TrackerPanel, l.windowRects[11].left, l.windowRects[11].top);
+  app.ui->SetWindowRect(WindowId::TrackerPanel, l.windowRects[11]);
   for (const RollUp& p : kRollUps) GiveFullSize(app, p);
   SetModeChecks(app);
 }
@@ -326,6 +328,9 @@ LayoutScheme DefaultScheme(int index, const ScreenRect& workArea) {
     s.rects[slot] = {int32_t(l), int32_t(t), int32_t(r), int32_t(std::min(b, H))};
   };
   auto pct = [](int64_t v, int p) { return v * p / 100; };
+  // The sample generator, which no scheme places, stays where the first arrangement put it: the
+  // right column from C on, below sampleTop. The schemes leave it that corner.
+  const int64_t C = W / 2 + W / 5, sampleTop = H * 3 / 4;
   auto keep = [&](uint8_t v) {
     for (const RollUp& p : kRollUps) s.keepOpen[p.rectSlot] = v;
   };
@@ -350,46 +355,46 @@ LayoutScheme DefaultScheme(int index, const ScreenRect& workArea) {
     }
     case 1: {
       keep(0);
-      const int64_t R = pct(W, 28), T = pct(H, 80);
-      put(4, 0, 0, W - R, T);
-      put(11, 0, T, W - R, H);
-      rolledColumn(W - R);
-      put(0, W - R, 470, W, std::min(H, 470 + R));
+      put(4, 0, 0, C, pct(H, 80));
+      put(11, 0, pct(H, 80), C, H);
+      rolledColumn(C);
+      put(0, C, 470, W, std::max(sampleTop, int64_t{470 + 60}));
       break;
     }
     case 2: {
       s.openedWindows = 1;
       keep(1);
-      const int64_t A = std::min(pct(W, 38), pct(H, 60)), B = pct(W, 30);
+      const int64_t A = std::min(pct(W, 38), pct(H, 60));
       put(0, 0, 0, A, A);
       put(11, 0, A, A, H);
-      put(1, A, 0, A + B, pct(H, 70));
-      put(6, A, pct(H, 70), A + B, H);
-      put(4, A + B, 0, W, H / 2);
-      put(5, A + B, H / 2, W, pct(H, 75));
-      put(7, A + B, pct(H, 75), W, H);
+      put(1, A, 0, C, pct(H, 70));
+      put(6, A, pct(H, 70), C, H);
+      put(4, C, 0, W, pct(H, 40));
+      put(5, C, pct(H, 40), W, sampleTop);
+      put(7, C, pct(H, 40), W, sampleTop);
+      s.hiddenWindows[2] = 1;  // modifiers: texturing needs none
       break;
     }
     case 3: {
       s.openedWindows = 1;
       keep(1);
-      const int64_t L = pct(W, 30), M = pct(W, 52), R = pct(W, 75), T = pct(H, 65);
+      const int64_t L = pct(W, 30), M = pct(W, 50), T = pct(H, 65);
       put(11, 0, 0, L, H);
-      put(4, L, 0, R, T);
+      put(4, L, 0, C, T);
       put(5, L, T, M, H);
-      put(7, M, T, R, H);
-      put(0, R, 0, W, pct(H, 30));
-      put(1, R, pct(H, 30), W, pct(H, 70));
-      put(6, R, pct(H, 70), W, H);
+      put(7, M, T, C, H);
+      put(6, C, 0, W, pct(H, 35));
+      put(0, C, pct(H, 35), W, sampleTop);
+      put(1, C, pct(H, 35), W, sampleTop);
+      s.hiddenWindows[4] = 1;  // texture editor: the timeline needs none
       break;
     }
     case 4: {
       keep(0);
-      const int64_t R = pct(W, 24);
-      put(4, 0, 0, W - R, H);
-      rolledColumn(W - R);
-      put(0, W - R, 470, W, std::min(H, 470 + R));
-      put(11, 0, pct(H, 70), W - R, H);
+      put(4, 0, 0, C, H);
+      rolledColumn(C);
+      put(0, C, 470, W, std::max(sampleTop, int64_t{470 + 60}));
+      put(11, 0, pct(H, 70), C, H);
       s.hiddenWindows[5] = 1;  // texture view
       s.hiddenWindows[8] = 1;  // tracker
       break;

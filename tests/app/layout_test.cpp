@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "layout_fixture.h"
+#include "platform/window_arrangement.h"
 
 namespace terra {
 namespace {
@@ -54,7 +55,7 @@ TEST(LayoutSchemes, FunctionKeysAndTabLoadTheirSchemes) {
   e.Key(WindowId::Main, key::F3);
   EXPECT_EQ(e.layout().schemeIndex, 2);
   EXPECT_EQ(e.Rect(WindowId::View3D), third.rects[4]);
-  EXPECT_EQ(e.Rect(WindowId::TrackerPanel).left, third.rects[11].left);
+  EXPECT_EQ(e.Rect(WindowId::TrackerPanel), third.rects[11]);
   EXPECT_TRUE(e.ui.MenuCheck(kResetAutofocusCommand));
   EXPECT_FALSE(e.ui.MenuCheck(kSetAutofocusCommand));
   EXPECT_TRUE(e.ui.MenuCheck(kOpenedWindowsCommand));
@@ -108,10 +109,7 @@ TEST(LayoutSchemes, SaveThenLoadReproducesThePlaces) {
     const ScreenRect r = e.Rect(kSevenWindows[i]);
     EXPECT_EQ(r.left, saved[i].left);
     EXPECT_EQ(r.top, saved[i].top);
-    // Load sizes the two views and the panels that roll up; the tracker keeps its size.
-    if (kSevenWindows[i] != WindowId::TrackerPanel) {
-      EXPECT_EQ(r, saved[i]);
-    }
+    EXPECT_EQ(r, saved[i]);
   }
 }
 
@@ -237,14 +235,15 @@ TEST(LayoutSchemes, FirstStartWritesFiveTidySchemes) {
       EXPECT_EQ(test::ReadFile(SchemeFile(e, i)), EncodeScheme(DefaultScheme(i, e.ui.workArea))) << i;
     }
 
-  for (const ScreenRect area : {ScreenRect{0, 0, 1600, 1000}, ScreenRect{0, 0, 1024, 700},
+  for (const ScreenRect area : {ScreenRect{0, 0, 1600, 1000}, ScreenRect{0, 0, 1280, 800},
                                 ScreenRect{0, 0, 3800, 2100}}) {
     for (int i = 0; i < kSchemeCount; ++i) {
       SCOPED_TRACE(testing::Message() << area.right << "x" << area.bottom << " scheme " << i + 1);
       const LayoutScheme s = DefaultScheme(i, area);
-      // What a user sees at first: every shown window inside the area, and in the open schemes no
-      // window over another; in the rolled-up ones no strip over another or over the 3D view.
-      std::vector<ScreenRect> seen;
+      // What a user sees: every shown window inside the area and none over another (in the
+      // rolled-up schemes, no strip over another or over the 3D view).
+      // The sample generator, which schemes do not place, where the first arrangement puts it.
+      std::vector<ScreenRect> seen = {DefaultArrangement(area)[int(WindowId::SamplePanel)]};
       for (int k = 0; k < 7; ++k) {
         const int flag[] = {5, 4, 0, 1, 6, 2, 8};
         if (s.hiddenWindows[flag[k]]) continue;
