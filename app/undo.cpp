@@ -33,11 +33,11 @@ constexpr const char* kRecoveryInfo = "recovery.txt";  // the path of the pack t
 constexpr const char* kLockFile = "lock";
 constexpr const char* kSessionPrefix = "session-";
 
-// Failures of the background parts are shown on the status line, each only once in a row: they
+// Failures are shown on the status line; those of the background save only once in a row: they
 // must not go unnoticed, nor interrupt the author every minute.
-void Report(Application& app, const std::string& message) {
+void Report(Application& app, const std::string& message, bool once = false) {
   UndoHistory& u = *app.undo;
-  if (!app.ui || message == u.reportedError) return;
+  if (!app.ui || (once && message == u.reportedError)) return;
   u.reportedError = message;
   app.ui->SetStatusText(message);
 }
@@ -167,7 +167,7 @@ void FinishRecoveryWrite(Application& app) {
   UndoHistory& u = *app.undo;
   if (!u.worker.joinable()) return;
   u.worker.join();
-  if (!u.recoveryError.empty()) Report(app, "recovery: " + u.recoveryError);
+  if (!u.recoveryError.empty()) Report(app, "recovery: " + u.recoveryError, true);
   else u.recoveryOnDisk = true;
 }
 
@@ -181,7 +181,7 @@ void StartRecoveryWrite(Application& app) {
   if (!own.empty()) {
     const std::string clash = CheckOutputs({own}, {path});
     if (!clash.empty()) {
-      Report(app, "recovery: " + clash);
+      Report(app, "recovery: " + clash, true);
       return;
     }
   }
@@ -189,7 +189,7 @@ void StartRecoveryWrite(Application& app) {
     if (!u.recoveryCopy) u.recoveryCopy = std::make_unique<Project>(*app.project);
     else *u.recoveryCopy = *app.project;
   } catch (const std::bad_alloc&) {
-    Report(app, "recovery: out of memory for a copy of the project; unsaved work is not kept");
+    Report(app, "recovery: out of memory for a copy of the project; unsaved work is not kept", true);
     return;
   }
   // The texture panel's working copies of the current slot, stored into the copy as a save stores
@@ -211,7 +211,7 @@ void StartRecoveryWrite(Application& app) {
     });
   } catch (const std::system_error& x) {
     u.writing.store(false, std::memory_order_release);
-    Report(app, std::string("recovery: cannot start the background save: ") + x.what());
+    Report(app, std::string("recovery: cannot start the background save: ") + x.what(), true);
   }
 }
 
