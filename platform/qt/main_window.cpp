@@ -8,6 +8,7 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStatusBar>
 
 #include "platform/qt/input_events.h"
@@ -88,7 +89,21 @@ MainWindow::MainWindow(WindowEvents& events, PanelLookup lookup) : events_(event
     content->setObjectName(w == WindowId::View3D        ? "view3d"
                            : w == WindowId::TextureView ? "textureView"
                                                         : QStringLiteral("panel%1").arg(TemplateOf(w)));
-    QMdiSubWindow* sub = area_->addSubWindow(content);
+    QWidget* framed = content;
+    if (qobject_cast<PanelWidget*>(content)) {
+      // A panel rolled up to a strip by a layout scheme (75 to 237 pixels one way) shows its
+      // corner as it is, clipped, instead of squeezing every control into the strip; a window
+      // larger than that gives way as a layout does.
+      auto* clip = new QScrollArea;
+      clip->setFrameShape(QFrame::NoFrame);
+      clip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      clip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      clip->setWidgetResizable(true);
+      content->setMinimumSize(content->minimumSizeHint().boundedTo(QSize(240, 240)));
+      clip->setWidget(content);
+      framed = clip;
+    }
+    QMdiSubWindow* sub = area_->addSubWindow(framed);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     sub->setWindowTitle(StartTitle(w, lookup));
     sub->installEventFilter(this);
