@@ -5,11 +5,13 @@
 #include "app/commands.h"
 #include "app/texture_editor.h"
 #include "app/sample_editor.h"
+#include "app/undo.h"
 #include "app/view3d.h"
 
 namespace terra {
 
 void WindowKey(Application& app, WindowId w, const KeyEvent& key, bool down) {
+  if ((w == WindowId::Main || w == WindowId::View3D) && UndoKey(app, key, down)) return;
   switch (w) {
     case WindowId::Main:
       if (down) MainWindowKey(app, key);
