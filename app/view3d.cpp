@@ -1040,7 +1040,12 @@ void View3DKey(Application& app, const KeyEvent& key, bool down) {
   else KeyUp(app, key);
 }
 
-void View3DPointer(Application& app, PointerAction action, const PointerEvent& e) {
+void View3DPointer(Application& app, PointerAction action, const PointerEvent& event) {
+  PointerEvent e = event;
+  if (!e.fromKeyboard) {
+    e.x -= View(app).pictureLeft;
+    e.y -= View(app).pictureTop;
+  }
   switch (action) {
     case PointerAction::Move: PointerMove(app, e); break;
     case PointerAction::Press:
@@ -1057,21 +1062,30 @@ void View3DPointer(Application& app, PointerAction action, const PointerEvent& e
   }
 }
 
-// The picture area keeps the main view's aspect: its height follows its width (the window's
-// caption and frame come on top of it).
+// The picture area keeps the main view's aspect: the window's height follows its width (its
+// caption and frame come on top). Until the window has that height, the picture is the largest
+// rectangle of the aspect that fits, centred, as the front end draws it.
 void View3DResized(Application& app, int width, int height) {
   ViewState& v = View(app);
   if (width <= 0 || height <= 0) return;
-  v.clientWidth = width;
-  const int wanted = static_cast<int>(int64_t{width} * app.workspace.viewHeight / app.workspace.viewWidth);
-  v.clientHeight = height;
+  const int64_t vw = app.workspace.viewWidth, vh = app.workspace.viewHeight;
+  const int wanted = static_cast<int>(width * vh / vw);
   if (std::abs(height - wanted) > 1 && app.ui) {
     ScreenRect r = app.ui->WindowRect(WindowId::View3D);
     const int frame = std::max(0, r.Height() - height);
     r.bottom = r.top + frame + wanted;
     app.ui->SetWindowRect(WindowId::View3D, r);
-    v.clientHeight = wanted;
   }
+  const int64_t byHeight = height * vw / vh;  // the width the height allows
+  if (byHeight <= width) {
+    v.clientWidth = static_cast<int>(byHeight), v.clientHeight = height;
+  } else {
+    v.clientWidth = width, v.clientHeight = static_cast<int>(width * vh / vw);
+  }
+  v.clientWidth = std::max(1, v.clientWidth);
+  v.clientHeight = std::max(1, v.clientHeight);
+  v.pictureLeft = (width - v.clientWidth) / 2;
+  v.pictureTop = (height - v.clientHeight) / 2;
 }
 
 void View3DIdle(Application& app, uint32_t nowMs) {

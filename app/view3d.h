@@ -58,9 +58,11 @@ struct ViewState {
   bool spaceHeld = false;
   bool dHeld = false;
 
-  // The picture area of the window as the front end reports it (client pixels).
+  // Where the picture stands in the window: the largest rectangle of the view's aspect that fits
+  // the window's client area, centred. Pointer positions are taken relative to it.
   int clientWidth = 1024;
   int clientHeight = 768;
+  int pictureLeft = 0, pictureTop = 0;
 
   // Frames: drawn when what the view shows changed (or a change was announced), and without
   // pause while something on screen moves with the clock; never more often than every
