@@ -114,6 +114,7 @@ void SetTitle(Application& app, const std::string& title) {
 int AngleText(const ViewState& v) { return Trunc32(v.viewAngle); }
 
 void RequestFrame(Application& app) {
+  ++app.view3d->frameRequests;
   if (app.ui) app.ui->RequestFrame();
 }
 
@@ -1004,6 +1005,11 @@ void View3DChanged(Application& app) {
   RequestFrame(app);
 }
 
+void View3DFrameRequested(Application& app, uint32_t nowMs) {
+  View(app).frameDue = true;
+  View3DIdle(app, nowMs);
+}
+
 bool View3DCommand(Application& app, int command) {
   for (int type = 0; type < kObjectTypeCount; ++type) {
     if (kCreateCommands[type] != command) continue;
@@ -1074,7 +1080,11 @@ void View3DResized(Application& app, int width, int height) {
     ScreenRect r = app.ui->WindowRect(WindowId::View3D);
     const int frame = std::max(0, r.Height() - height);
     r.bottom = r.top + frame + wanted;
-    app.ui->SetWindowRect(WindowId::View3D, r);
+    // A window that would not fit the work area (or fills it) keeps its size; the picture then
+    // stands centred in it.
+    const ScreenRect area = app.ui->WorkArea();
+    if (r.bottom <= area.bottom && !(app.ui->WindowRect(WindowId::View3D) == area))
+      app.ui->SetWindowRect(WindowId::View3D, r);
   }
   const int64_t byHeight = height * vw / vh;  // the width the height allows
   if (byHeight <= width) {
@@ -1090,12 +1100,18 @@ void View3DResized(Application& app, int width, int height) {
 
 void View3DIdle(Application& app, uint32_t nowMs) {
   ViewState& v = View(app);
+  if (!v.clockStarted) v.clockStarted = true;
+  else v.clockMs += uint32_t(nowMs - v.lastTickMs);
+  v.lastTickMs = nowMs;
   if (!app.device || !app.ui || !app.ui->IsWindowShown(WindowId::View3D)) return;
-  // Never two frames within one refresh of the display.
-  if (v.framesDrawn > 0 && uint32_t(nowMs - v.lastFrameMs) < v.frameIntervalMs) return;
+  const double now = static_cast<double>(v.clockMs);
+  if (v.framesDrawn > 0 && now < v.nextFrameAt) return;
   if (!v.frameDue && !ViewAnimates(app) && ViewSignature(app) == v.shownSignature) return;
   DrawViewFrame(app);
-  v.lastFrameMs = nowMs;
+  // The frames keep the display's pace on average, whatever the jitter of the calls; after a
+  // pause the next one still waits nearly a whole refresh.
+  constexpr double kJitterMs = 2;
+  v.nextFrameAt = std::max(v.nextFrameAt + v.frameIntervalMs, now + v.frameIntervalMs - kJitterMs);
 }
 
 void DrawViewFrame(Application& app) {
@@ -1119,19 +1135,20 @@ void DrawViewFrame(Application& app) {
   app.device->Flush();
   const auto end = std::chrono::steady_clock::now();
   app.device->SetPresentTarget({});
-  if (last.pixels) app.ui->SetImage(WindowId::View3D, 0, {last.pixels, last.width, last.height, last.pitch / 4});
 
   ViewFrameTimes& t = v.lastFrame;
   t.frameMs = std::chrono::duration<double, std::milli>(end - start).count();
   t.meshMs = static_cast<double>(r.stats.meshNanoseconds) / 1e6;
   t.deviceMs = std::max(0.0, t.frameMs - t.meshMs);
   t.triangles = r.stats.triangles;
-  app.ui->SetStatusText("frame " + Milliseconds(t.frameMs) + " ms (mesh " + Milliseconds(t.meshMs) +
-                        " ms, device " + Milliseconds(t.deviceMs) + " ms), " +
-                        std::to_string(t.triangles) + " triangles");
   v.frameDue = false;
   v.shownSignature = ViewSignature(app);
   ++v.framesDrawn;
+  // The frame is counted before it is shown: a front end that paints it at once knows it is new.
+  if (last.pixels) app.ui->SetImage(WindowId::View3D, 0, {last.pixels, last.width, last.height, last.pitch / 4});
+  app.ui->SetStatusText("frame " + Milliseconds(t.frameMs) + " ms (mesh " + Milliseconds(t.meshMs) +
+                        " ms, device " + Milliseconds(t.deviceMs) + " ms), " +
+                        std::to_string(t.triangles) + " triangles");
 }
 
 }  // namespace terra

@@ -68,9 +68,13 @@ struct ViewState {
   // pause while something on screen moves with the clock; never more often than every
   // frameIntervalMs (the display's refresh; the front end sets it).
   bool frameDue = true;
-  uint32_t frameIntervalMs = 16;
-  uint32_t lastFrameMs = 0;
+  double frameIntervalMs = 1000.0 / 60;
+  double nextFrameAt = 0;   // on the clock below
+  uint64_t clockMs = 0;     // the front end's wrapping ticks, unwrapped from the first call on
+  uint32_t lastTickMs = 0;
+  bool clockStarted = false;
   int64_t framesDrawn = 0;
+  int64_t frameRequests = 0;    // changes the view's handlers asked a frame for
   uint64_t shownSignature = 0;  // of what the last frame was drawn from
   ViewFrameTimes lastFrame;
 };
@@ -89,6 +93,9 @@ bool View3DCommand(Application& app, int command);
 void DrawViewFrame(Application& app);
 // Something the view shows changed outside the view's own handlers: draw it soon.
 void View3DChanged(Application& app);
+// The front end's answer to Ui::RequestFrame: the frame is drawn now, or with the next idle call
+// when the last one is less than a refresh ago.
+void View3DFrameRequested(Application& app, uint32_t nowMs);
 
 // The markers from the selected object, its current modifier, the camera and the view angle.
 void ComputeMarkers(Application& app);

@@ -13,6 +13,7 @@
 #include "platform/file_io.h"
 #include "platform/file_type.h"
 #include "platform/qt/qt_ui.h"
+#include "platform/qt/view3d_window.h"
 #include "platform/window_arrangement.h"
 
 namespace terra::qt {
@@ -121,6 +122,7 @@ int RunEditor(int argc, char** argv) {
   StartOptions options;
   options.deviceThreads = 0;  // the process's thread budget; frames are the same for any count
   ui.runCore([&] { StartUp(app, ui, options); });
+  InstallView3D(ui, app);
   ArrangeWindows(ui);
   ui.runCore([&] { StartWindows(app, ui, args.pack); });
   ui.FocusWindow(WindowId::View3D);

@@ -115,7 +115,8 @@ void QtUi::drawPendingFrame() {
   if (!frameWanted_ || !ready() || depth_ > 0) return;  // afterCore schedules it again
   frameWanted_ = false;
   ++framesDrawn_;
-  enter([this] { DrawViewFrame(app_); });
+  // The view keeps to the screen's pace: within a refresh of the last frame, the idle tick draws it.
+  enter([this] { View3DFrameRequested(app_, ProcessClock().Milliseconds()); });
 }
 
 // ---- what the widgets report -----------------------------------------------------------------
@@ -276,6 +277,8 @@ void QtUi::SetCursor(WindowId w, int cursorResource) {
 void QtUi::SetImage(WindowId w, int control, const ImageView& image) {
   if (PictureView* v = main_->picture(w)) {
     if (control == 0) v->setPicture(ImageOf(image));
+    // On screen before the core goes on: a camera blend shows each of its frames.
+    if (control == 0 && w == WindowId::View3D) v->repaint();
     return;
   }
   if (PanelWidget* p = panel(w); p && !p->setImage(control, ImageOf(image))) noteUnknown(w, control);
