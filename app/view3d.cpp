@@ -1043,7 +1043,9 @@ bool View3DCommand(Application& app, int command) {
 
 void View3DKey(Application& app, const KeyEvent& key, bool down) {
   if (down) KeyDown(app, key);
-  else KeyUp(app, key);
+  // A held key repeats as releases and presses on some desktops: only the last release counts,
+  // or a held arrow would never speed up and a held Z would drop out of its plane.
+  else if (!key.autoRepeat) KeyUp(app, key);
 }
 
 void View3DPointer(Application& app, PointerAction action, const PointerEvent& event) {

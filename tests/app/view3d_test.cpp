@@ -84,6 +84,7 @@ struct View3DFixture : ::testing::Test {
 TEST_F(View3DFixture, ArrowRepeatsGrowTheStepAndReleaseResetsItToThree) {
   double expected = 0, step = 10;
   for (int i = 0; i < 10; ++i) {
+    if (i > 0) Key(key::Right, 0, false, true);  // a repeat's release, as X11 sends it
     Key(key::Right, 0, true, i > 0);
     expected += step;
     step *= 1.05;
