@@ -429,7 +429,16 @@ TemporaryView QuarterView(const Application& app, int rawX, int rawY) {
   return {v.viewAngle, false};
 }
 
-bool BottomView(const Application& app) { return app.editor.viewMode == 2; }
+// The pointer's height as the drags take it. The picture shows world y upwards (downwards in the
+// bottom view, which looks up), whereas window rows count downwards: the rows are negated, except
+// in the bottom view, so that a dragged object or handle stays under the pointer. The lower left
+// quarter of four views is always an up view.
+int PointerY(const Application& app, int rawX, int rawY) {
+  const ViewState& v = *app.view3d;
+  bool bottom = app.editor.viewMode == 2;
+  if (app.editor.view.quadView == 1 && rawX < v.clientWidth / 2 && rawY >= v.clientHeight / 2) bottom = false;
+  return bottom ? rawY : -rawY;
+}
 
 // The object or modifier drag of a pointer move at (x, y) (y negated in bottom view); returns
 // the pointer x as the drag adjusted it.
@@ -499,7 +508,9 @@ void CtrlRotation(Application& app, int x, int y) {
   else if (v.viewAngle < 0) v.viewAngle += 360;
   if (v.anchorAngle > 360) v.anchorAngle -= 360;
   else if (v.anchorAngle < 0) v.anchorAngle += 360;
-  const int64_t vertical = (int64_t{y} - h / 2) * viewWidth / w;
+  // Below the middle the view tilts up, in every view mode: the scene follows the pointer as it
+  // does sideways.
+  const int64_t vertical = (h / 2 - int64_t{y}) * viewWidth / w;
   AimAlongAngle(app, v.viewAngle, static_cast<double>(vertical));
   ComputeMarkers(app);
   ShowViewTitle(app);
@@ -560,7 +571,7 @@ void LeftDown(Application& app, const PointerEvent& e) {
     RequestFrame(app);
     return;
   }
-  const int y = BottomView(app) ? -e.y : e.y;
+  const int y = PointerY(app, e.x, e.y);
   v.lastPointer = {e.x, y};
   if (v.pickPending == 1 || app.editor.view.linkPick == 1) Pick(app, e.x, e.y);
   if (v.dragActive == 0) {
@@ -580,7 +591,7 @@ void LeftDown(Application& app, const PointerEvent& e) {
 
 void LeftUp(Application& app, const PointerEvent& e) {
   ViewState& v = View(app);
-  const int y = BottomView(app) ? -e.y : e.y;
+  const int y = PointerY(app, e.x, e.y);
   v.lastPointer = {e.x, y};
   auto travel = [&](ViewMarker& m, const ViewPoint& start) {
     m.x += e.x - start.x;
@@ -597,11 +608,11 @@ void LeftUp(Application& app, const PointerEvent& e) {
 void PointerMove(Application& app, const PointerEvent& e) {
   ViewState& v = View(app);
   SetCursorFromTable(app);
-  const int y = BottomView(app) ? -e.y : e.y;
+  const int y = PointerY(app, e.x, e.y);
   v.lastPointer = {e.x, y};
   const uint8_t keys = e.modifiers & (kShift | kCtrl);
   if (e.buttons == 0 && keys == kCtrl) {
-    CtrlRotation(app, e.x, y);
+    CtrlRotation(app, e.x, e.y);
     return;
   }
   int x = e.x;

@@ -147,8 +147,8 @@ TEST_F(View3DFixture, CtrlRotationTurnsByTheWidthAndCorrectsOnce) {
   EXPECT_NEAR(e.camera[kCamAimX], 100 * std::sin(256 * kDeg), 1e-9);
   EXPECT_NEAR(e.camera[kCamAimZ], 100 * std::cos(256 * kDeg), 1e-9);
   EXPECT_EQ(Title(), "3d view: angle xz: 256 scene:0 camera:0");
-  Move(768, 384 + 100, 0, kCtrl);  // pointer below the middle: the aim goes 100 units down
-  EXPECT_EQ(e.camera[kCamAimY], -100);
+  Move(768, 384 + 100, 0, kCtrl);  // pointer below the middle: the aim goes 100 units up
+  EXPECT_EQ(e.camera[kCamAimY], 100);
   Key(key::Control, 0, false);
   EXPECT_EQ(v.anchorAngle, 256);
 
@@ -535,15 +535,16 @@ TEST_F(View3DFixture, ShiftDragMovesTheObjectInEachPlane) {
     int dx, dy;      // pointer travel
     int ex, ey, ez;  // the object's move
   };
-  // One pointer pixel is one position unit; at 0 degrees the view's x runs along -x.
+  // One pointer pixel is one position unit; at 0 degrees the view's right is -x, its up +y (the
+  // horizontal plane: its up is +z).
   const Case cases[] = {
-      {"upright at 0", 0, false, -1, -1, 30, -20, -30, -20, 0},
-      {"horizontal at 0", 0, true, -1, -1, 30, -20, -30, 0, -20},
-      {"upright at 180", 180, false, -1, -1, 30, 10, 30, 10, 0},
-      {"horizontal at 90", 90, true, -1, -1, 30, 20, 20, 0, 30},
-      {"four views, lower right as the camera", 0, false, 800, 600, 30, -20, -30, -20, 0},
-      {"four views, upper left looks along -z", 0, false, 200, 200, 30, 10, 30, 10, 0},
-      {"four views, lower left from above", 0, false, 200, 600, 30, 20, 30, 0, -20},
+      {"upright at 0", 0, false, -1, -1, 30, -20, -30, 20, 0},
+      {"horizontal at 0", 0, true, -1, -1, 30, -20, -30, 0, 20},
+      {"upright at 180", 180, false, -1, -1, 30, 10, 30, -10, 0},
+      {"horizontal at 90", 90, true, -1, -1, 30, 20, -20, 0, 30},
+      {"four views, lower right as the camera", 0, false, 800, 600, 30, -20, -30, 20, 0},
+      {"four views, upper left looks along -z", 0, false, 200, 200, 30, 10, 30, -10, 0},
+      {"four views, lower left from above", 0, false, 200, 600, 30, 20, 30, 0, 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -581,7 +582,7 @@ TEST_F(View3DFixture, APlainDragMovesTheCurrentModifierRelativeToItsObject) {
   Pointer(PointerAction::Press, 500, 400, kLeftButton);
   Move(540, 390, kLeftButton);
   EXPECT_NEAR(m.mx, 10 - 40, 1);
-  EXPECT_NEAR(m.my, 20 - 10, 1);
+  EXPECT_NEAR(m.my, 20 + 10, 1);
   EXPECT_EQ(m.mz, 30);
   EXPECT_EQ(o.x, 100);  // the object stays
   EXPECT_EQ(v.dragMode, 1);

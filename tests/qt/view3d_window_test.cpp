@@ -64,9 +64,9 @@ TEST(View3DWindow, AShiftDragWithTheMouseMovesTheSelectedObject) {
   s.Send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
   s.Key(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
 
-  // One pixel is one unit; at 0 degrees the view's right is -x and its down is +y.
+  // One pixel is one unit; at 0 degrees the view's right is -x and its up is +y.
   EXPECT_NEAR(o.x, -40, 1);
-  EXPECT_NEAR(o.y, -25, 1);
+  EXPECT_NEAR(o.y, 25, 1);
   EXPECT_EQ(o.z, 640);
   EXPECT_EQ(s.app.view3d->dragActive, 0);
   // The picture follows: the moved object is drawn.
