@@ -15,7 +15,9 @@ namespace terra {
 
 constexpr int kViewWidth = 1024;
 constexpr int kViewHeight = 768;
-constexpr int kPackPathBytes = 100;
+// The pack's path: long enough for any path the system can open (PATH_MAX), since a path cut to
+// fit would name another file for "Save pack" to write.
+constexpr int kPackPathBytes = 4096;
 
 struct EditorState {
   uint8_t currentScene = 0;

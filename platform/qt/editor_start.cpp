@@ -79,12 +79,10 @@ EditorArguments ParseEditorArguments(int argc, char** argv) {
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       a.error = "unknown option " + arg;
       return a;
-    } else if (!a.pack.empty()) {
-      // The shell split the words: a path with blanks must be quoted.
-      a.error = "one pack at a time (quote a path with blanks): " + a.pack + " " + arg;
-      return a;
     } else {
-      a.pack = arg;
+      // The whole argument text names one pack: words the shell split at blanks join again, so a
+      // path with blanks needs no quotes.
+      a.pack += (a.pack.empty() ? "" : " ") + arg;
     }
   }
   return a;

@@ -9,7 +9,7 @@
 namespace terra::qt {
 
 struct EditorArguments {
-  std::string pack;        // the pack to open, as given (blanks and all)
+  std::string pack;        // the pack to open: the words that are no option, joined by blanks
   std::string screenshot;  // where --screenshot writes the picture of the main window
   bool help = false;
   std::string error;       // a command line that cannot be followed

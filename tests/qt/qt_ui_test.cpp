@@ -173,7 +173,7 @@ TEST(EditorArguments, OnePackAndTheScreenshotOption) {
       {{"--", "-odd.tsc"}, "-odd.tsc", "", ""},
       {{"--screenshot"}, "", "", "--screenshot needs the file to write"},
       {{"--fullscreen"}, "", "", "unknown option --fullscreen"},
-      {{"a.tsc", "b.tsc"}, "a.tsc", "", "one pack at a time (quote a path with blanks): a.tsc b.tsc"},
+      {{"my", "pack.tsc", "--screenshot", "s.png"}, "my pack.tsc", "s.png", ""},
   };
   for (const Case& c : cases) {
     std::vector<char*> argv{const_cast<char*>("terramolder")};
