@@ -103,8 +103,10 @@ int CameraSlot(const Application& app) {
 }
 double* Slot(Application& app, int slot) { return app.project->cameras.slots[slot]; }
 
+// A pending link pick shows its cursor whoever started it (the objects panel's "Set ctrl obj").
 void SetCursorFromTable(Application& app) {
-  if (app.ui) app.ui->SetCursor(WindowId::View3D, ViewCursor(View(app).cursorMode, View(app).verticalMode));
+  const int mode = app.editor.view.linkPick == 1 ? 2 : View(app).cursorMode;
+  if (app.ui) app.ui->SetCursor(WindowId::View3D, ViewCursor(mode, View(app).verticalMode));
 }
 
 void SetTitle(Application& app, const std::string& title) {
@@ -305,7 +307,7 @@ void PasteObject(Application& app) {
   app.project->objectCount[scene] = static_cast<uint8_t>(n + 1);
   app.editor.currentObject[scene] = static_cast<uint8_t>(n);
   app.editor.currentModifier = clip.stack.count - 1;
-  app.editor.unsavedChanges = 1;
+  MarkUnsaved(app);
   RefreshObjectsPanel(app);
   RefreshModifiersPanel(app);
   ComputeMarkers(app);
@@ -315,7 +317,7 @@ void PasteObject(Application& app) {
 // ---- modifiers by mouse and keys ------------------------------------------------------------
 
 void ModifierChanged(Application& app) {
-  app.editor.unsavedChanges = 1;
+  MarkUnsaved(app);
   RefreshModifiersPanel(app);
   ComputeMarkers(app);
   RequestFrame(app);
@@ -491,7 +493,7 @@ int Drag(Application& app, bool modifier, int x, int y, int rawX, int rawY) {
   if (v.verticalMode == 0) ty = Trunc16(ny);
   v.verticalMode = savedVertical;
   v.viewAngle = Trunc32(savedAngle);
-  app.editor.unsavedChanges = 1;
+  MarkUnsaved(app);
   if (modifier) RefreshModifiersPanel(app);
   else ShowObjectPosition(app);
   RequestFrame(app);
@@ -539,7 +541,7 @@ void Pick(Application& app, int rawX, int rawY) {
     app.project->scenes.objects[scene][before] = beforeRecord;
     toggles.linkPick = linkBefore;
   } else if (picked >= 0 && linkBefore == 1) {
-    app.editor.unsavedChanges = 1;
+    MarkUnsaved(app);
   }
   if (linkBefore == 1 && toggles.linkPick == 0) {
     v.cursorMode = 0;
@@ -573,7 +575,7 @@ void LeftDown(Application& app, const PointerEvent& e) {
   }
   const int y = PointerY(app, e.x, e.y);
   v.lastPointer = {e.x, y};
-  if (v.pickPending == 1 || app.editor.view.linkPick == 1) Pick(app, e.x, e.y);
+  if (v.pickPending == 1) Pick(app, e.x, e.y);
   if (v.dragActive == 0) {
     v.dragStart[0] = v.dragStart[1] = {e.x, y};
     v.dragActive = 1;

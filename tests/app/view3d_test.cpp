@@ -33,6 +33,7 @@ struct View3DFixture : ::testing::Test {
     ASSERT_TRUE(StartUp(app, ui, o));
     WindowResized(app, WindowId::View3D, 1024, 768);
   }
+  void TearDown() override { EXPECT_TRUE(ui.unknownControls.empty()) << ui.unknownControls[0]; }
 
   void Key(int k, uint8_t mods = 0, bool down = true, bool repeat = false) {
     KeyEvent ev;
@@ -251,11 +252,16 @@ TEST_F(View3DFixture, CursorFollowsShiftZAndTheMenus) {
   Key(key::Shift, 0, false);
   EXPECT_EQ(Cursor(), 129);
   EXPECT_EQ(v.dragMode, 1);
-  StartLinkPick(app);
+  Key(key::Shift, kShift);
+  Pointer(PointerAction::ContextMenu, 3, 3, 0, kShift);  // a menu that closes leaves the normal cursor
+  EXPECT_EQ(Cursor(), 129);
+  Key(key::Shift, 0, false);
+  // A pending link pick shows its cursor, also when the objects panel started it.
+  e.view.linkPick = 1;
   Move(3, 3);
   EXPECT_EQ(Cursor(), 136);
-  Pointer(PointerAction::ContextMenu, 3, 3);  // a menu that closes leaves the normal cursor
-  EXPECT_EQ(Cursor(), 129);
+  Key(key::Shift, kShift);
+  EXPECT_EQ(Cursor(), 136);
 }
 
 TEST_F(View3DFixture, TogglesAndViewModes) {
@@ -494,7 +500,7 @@ TEST_F(View3DFixture, DoubleClicksInsertRemoveAndNegate) {
   Pointer(PointerAction::DoubleClick, 10, 10, kRightButton);
   Pointer(PointerAction::DoubleClick, 10, 10, kRightButton);
   EXPECT_EQ(Stack().count, 0);
-  EXPECT_EQ(e.currentModifier, 0);
+  EXPECT_EQ(e.currentModifier, -1);  // the panel shows no modifier of an empty stack
   Pointer(PointerAction::DoubleClick, 10, 10, kRightButton);  // empty: nothing
   EXPECT_EQ(Stack().count, 0);
 
@@ -672,8 +678,13 @@ TEST_F(View3DFixture, ALinkPickMakesThePickedObjectTheControlObject) {
   linked.z = -30000;
   e.currentObject[0] = 1;
   StartLinkPick(app);
+  Pointer(PointerAction::Press, 512, 384, kLeftButton);  // a pick wants Space
+  Pointer(PointerAction::Release, 512, 384, kLeftButton);
+  EXPECT_EQ(linked.controlKind, 0);
+  Key(key::Space);
   Pointer(PointerAction::Press, 512, 384, kLeftButton);
   Pointer(PointerAction::Release, 512, 384, kLeftButton);
+  Key(key::Space, 0, false);
   EXPECT_EQ(e.currentObject[0], 1);
   EXPECT_EQ(linked.controlObject, 0);
   EXPECT_EQ(linked.controlKind, 1);
@@ -704,6 +715,15 @@ TEST_F(View3DFixture, ContextMenusByHeldKeys) {
     EXPECT_EQ(ui.popupsShown[0].first, c.menu);
     EXPECT_EQ(ui.popupsShown[0].second, int(c.at));
   }
+  // The modifier popup's choice goes to the modifiers panel, the Objects popup's to the view.
+  ui.popupAnswers.push_back(kModifierMenuBase + kModTwistX);
+  Pointer(PointerAction::ContextMenu, 40, 50);
+  ASSERT_EQ(Stack().count, 1);
+  EXPECT_EQ(Stack().modifiers[0].kind, kModTwistX);
+  ui.popupAnswers.push_back(32800);  // "torus"
+  Pointer(PointerAction::ContextMenu, 40, 50, 0, kShift);
+  ASSERT_EQ(app.project->objectCount[0], 2);
+  EXPECT_EQ(app.project->scenes.objects[0][1].type, kTypeTorus);
   // The camera popup's choice is carried out by the view.
   ui.popupAnswers.push_back(32818);
   Pointer(PointerAction::ContextMenu, 40, 50, 0, kCtrl);
