@@ -8,6 +8,7 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStatusBar>
 
 #include "platform/qt/input_events.h"
@@ -81,14 +82,22 @@ MainWindow::MainWindow(WindowEvents& events, PanelLookup lookup) : events_(event
   for (int i = 1; i < kWindowCount; ++i) {
     const WindowId w = WindowId(i);
     QWidget* content;
-    if (w == WindowId::View3D || w == WindowId::TextureView)
-      content = new PictureView(w, events_);
-    else
+    QWidget* frame;
+    if (w == WindowId::View3D || w == WindowId::TextureView) {
+      content = frame = new PictureView(w, events_);
+      content->setObjectName(w == WindowId::View3D ? "view3d" : "textureView");
+    } else {
       content = new PanelWidget(w, lookup(TemplateOf(w)), events_);
-    content->setObjectName(w == WindowId::View3D        ? "view3d"
-                           : w == WindowId::TextureView ? "textureView"
-                                                        : QStringLiteral("panel%1").arg(TemplateOf(w)));
-    QMdiSubWindow* sub = area_->addSubWindow(content);
+      content->setObjectName(QStringLiteral("panel%1").arg(TemplateOf(w)));
+      // A panel smaller than its controls need (a small layout, a rolled-up panel) scrolls
+      // instead of piling its controls on each other.
+      auto* scroll = new QScrollArea;
+      scroll->setWidget(content);
+      scroll->setWidgetResizable(true);
+      scroll->setFrameShape(QFrame::NoFrame);
+      frame = scroll;
+    }
+    QMdiSubWindow* sub = area_->addSubWindow(frame);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     sub->setWindowTitle(StartTitle(w, lookup));
     sub->installEventFilter(this);

@@ -66,10 +66,10 @@ TEST(PanelWidget, BuildsRowsOfControlsThatCarryTheirNumbers) {
     EXPECT_TRUE(s.panel.hasControl(c.id));
   }
   EXPECT_FALSE(s.panel.hasControl(-1));
-  // The template's texts: captions, an edit box's first text, a tooltip.
+  // The template's texts: captions, a tooltip; a box's label stands before it, the box is empty.
   EXPECT_EQ(Control<QPushButton>(p, 13)->text(), "Go");
   EXPECT_EQ(Control<QCheckBox>(p, 14)->text(), "On");
-  EXPECT_EQ(Control<QLineEdit>(p, 12)->text(), "start");
+  EXPECT_EQ(Control<QLineEdit>(p, 12)->text(), "");
   EXPECT_EQ(Control<QLineEdit>(p, 11)->toolTip(), "position x");
   EXPECT_EQ(Control<QSlider>(p, 17)->maximum(), 255);
   // Rows stand one under the other, a row's controls side by side in template order.
@@ -83,10 +83,15 @@ TEST(PanelWidget, BuildsRowsOfControlsThatCarryTheirNumbers) {
   EXPECT_LT(left(13), left(14));
   // width=6: six digits wide, not stretched over the row.
   EXPECT_LT(Control<QWidget>(p, 11)->width(), 150);
-  // The label before the slider and the free label.
-  bool sliderCaption = false;
-  for (QLabel* l : p->findChildren<QLabel*>()) sliderCaption |= l->text() == "Level";
-  EXPECT_TRUE(sliderCaption);
+  // The labels before the edit box and the slider, left of them in their rows.
+  auto captionLeftOf = [&](const char* text, int id) {
+    for (QLabel* l : p->findChildren<QLabel*>())
+      if (l->text() == text)
+        return l->geometry().right() < left(id) && std::abs(l->geometry().center().y() - top(id)) < 8;
+    return false;
+  };
+  EXPECT_TRUE(captionLeftOf("start", 12));
+  EXPECT_TRUE(captionLeftOf("Level", 17));
 }
 
 TEST(PanelWidget, ShowsWhatIsSetAndNeverReportsItAsAnEdit) {
