@@ -254,5 +254,18 @@ TEST(EditorProgram, FailuresAreSaidAndEndWithAStatus) {
   }
 }
 
+TEST(Help, TheIndexAndEveryPageItLinksToStandBesideTheProgram) {
+  const std::string index = terra::test::ReadFile(terra::test::BinaryPath("bin/help.html"));
+  ASSERT_NE(index.find("<h1>Terramolder</h1>"), std::string::npos);
+  std::set<std::string> linked;
+  for (size_t at = index.find("href=\""); at != std::string::npos; at = index.find("href=\"", at + 1))
+    linked.insert(index.substr(at + 6, index.find('"', at + 6) - at - 6));
+  const std::set<std::string> want = {"main_window.html", "panels.html", "view3d.html", "texture_panel.html",
+                                      "sample_panel.html", "layouts.html"};
+  EXPECT_EQ(linked, want);
+  for (const std::string& page : linked)
+    EXPECT_TRUE(std::filesystem::is_regular_file(terra::test::BinaryPath("bin/" + page))) << page;
+}
+
 }  // namespace
 }  // namespace terra::qt
