@@ -95,6 +95,8 @@ bool StartUp(Application& app, Ui& ui, const StartOptions& options) {
     r.builder->SetThreads(ThreadBudget());  // the same grid for any count
     InstallSceneCapture(r, t);
   }
+  InstallTimeline(r, *app.timeline);
+  app.timeline->music = {app.music.get(), [](void* music) { return static_cast<Music*>(music)->Position(); }};
   return fontError.empty();
 }
 

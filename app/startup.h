@@ -8,7 +8,9 @@
 #include "app/session.h"
 #include "model/project.h"
 #include "device/device_ops.h"
+#include "platform/music.h"
 #include "render/frame_renderer.h"
+#include "render/timeline.h"
 #include "texgen/texture_program.h"
 #include "texgen/texture_upload.h"
 
@@ -46,6 +48,9 @@ struct Application {
   std::unique_ptr<SlotTextures> slotTextures = std::make_unique<SlotTextures>();
   // Draws the session's scene through the device; RenderScene reaches it through its hook.
   std::unique_ptr<FrameRenderer> renderer = std::make_unique<FrameRenderer>();
+  // The track's player, stepped by the renderer's frames, and its music (app/playback.h).
+  std::unique_ptr<TimelinePlayer> timeline = std::make_unique<TimelinePlayer>();
+  std::unique_ptr<Music> music = std::make_unique<Music>();
 
   // The editor's windows, reached only through this; set by StartUp.
   Ui* ui = nullptr;
@@ -62,8 +67,9 @@ struct Application {
 };
 
 // Start values of the session, the workspace blocks, the font, empty texture slots, the device,
-// the texture upload and the renderer (with RenderScene's hook when there is a device). A missing or short font file is reported through ui once; start-up
-// goes on and text draws nothing then. Returns false when the font could not be read.
+// the texture upload, the renderer (with RenderScene's hook when there is a device) and the
+// timeline player on it, asking the music for its position. A missing or short font file is
+// reported through ui once; start-up goes on and text draws nothing then. Returns false when the font could not be read.
 bool StartUp(Application& app, Ui& ui, const StartOptions& options = {});
 
 // Reads the font file named by the project's fontFile from the program folder into fontBitmap;
