@@ -215,6 +215,9 @@ void SlideCamera(Application& app, int direction) {
   for (float t = 0; t < 1; t += 0.05f) {
     const double u = t;
     for (int i = 0; i < kCameraFields; ++i) cam[i] = (1 - u) * a[i] + u * b[i];
+    // The timeline's camera weights follow, as interpolation types without weights of their own
+    // take the last ones.
+    if (app.timeline) app.timeline->cameraWeights = {1 - u, u};
     DrawViewFrame(app);
   }
   app.editor.currentCameraSlot = to;
@@ -579,6 +582,13 @@ void LeftDown(Application& app, const PointerEvent& e) {
   if (v.dragActive == 0) {
     v.dragStart[0] = v.dragStart[1] = {e.x, y};
     v.dragActive = 1;
+    // A playing timeline slides from its snapshot: the scene's records as they are now go there,
+    // so that the slides start from where the author puts things.
+    if (app.timeline && app.timeline->snapshot) {
+      const int scene = Scene(app);
+      std::copy(app.project->scenes.objects[scene], app.project->scenes.objects[scene] + kObjectSlots,
+                app.timeline->snapshot->objects[scene]);
+    }
     // Each drag starts from the markers of the records as they are now, so neither a marker
     // left behind by a release after Shift went up, nor a selection changed in a panel, makes
     // the dragged object or modifier jump.

@@ -358,6 +358,9 @@ TEST_F(View3DFixture, SlideToNextCamDrawsTwentyFramesAndEndsOnTheNextSlot) {
   for (int i = 0; i < kCameraFields; ++i) EXPECT_EQ(e.camera[i], Slot(11)[i]) << i;
   EXPECT_EQ(Title(), "3d view: angle xz: 0 scene:0 camera:11");
   EXPECT_EQ(ui.Window(WindowId::View3D).imageWidth, 1024);
+  // The timeline's camera weights are those of the last frame, t = 0.95.
+  EXPECT_NEAR(app.timeline->cameraWeights.w1, 0.95, 1e-6);
+  EXPECT_NEAR(app.timeline->cameraWeights.w0, 0.05, 1e-6);
   // And back by the popup's command: 20 more frames, ending on 10.
   View3DCommand(app, 33032);
   EXPECT_EQ(app.device->PresentCount() - presents, 40);
@@ -606,6 +609,15 @@ TEST_F(View3DFixture, APlainDragMovesTheCurrentModifierRelativeToItsObject) {
   Move(300, 300, kLeftButton);
   Pointer(PointerAction::Release, 300, 300, kLeftButton);
   EXPECT_EQ(Stack(), before);
+}
+
+TEST_F(View3DFixture, ADragStartsThePlayingTimelinesSlidesFromTheRecordsAsTheyAre) {
+  ObjectRecord& o = AddObject();
+  o.x = 77;
+  app.timeline->snapshot = NewSnapshot();
+  Pointer(PointerAction::Press, 10, 10, kLeftButton);
+  EXPECT_EQ(app.timeline->snapshot->objects[0][0].x, 77);
+  Pointer(PointerAction::Release, 10, 10, kLeftButton);
 }
 
 TEST_F(View3DFixture, ReleasingShiftBeforeTheButtonDoesNotMakeTheNextDragJump) {
