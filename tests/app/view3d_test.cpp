@@ -672,6 +672,22 @@ TEST_F(View3DFixture, SpaceAndAClickPickThroughTheRendererInOneAndFourViews) {
     EXPECT_EQ(e.currentMaterial, 3);
     EXPECT_EQ(v.pickPending, 0);
   }
+  // A high object number comes back as itself.
+  for (int i = 2; i < 201; ++i) {
+    ObjectRecord& far = AddObject();
+    far.z = -30000, far.gridU = far.gridV = 2;
+  }
+  app.project->scenes.objects[0][200] = app.project->scenes.objects[0][0];
+  app.project->scenes.objects[0][0].z = -30000;
+  e.view.quadView = 0;
+  Key(key::Space);
+  Pointer(PointerAction::Press, 256, 192, kLeftButton);
+  Pointer(PointerAction::Release, 256, 192, kLeftButton);
+  Key(key::Space, 0, false);
+  EXPECT_EQ(e.currentObject[0], 200);
+  app.project->objectCount[0] = 2;
+  app.project->scenes.objects[0][0] = app.project->scenes.objects[0][200];
+
   // Nothing under the pointer: the selection stays.
   app.project->scenes.objects[0][0].sizeX = 1;
   app.project->scenes.objects[0][0].z = -30000;
