@@ -132,6 +132,7 @@ void PackSaved(Application& app) {
 }
 
 bool SavePackAsChosen(Application& app) {
+  StopTrackerPlayback(app);  // a pack holds the scenes as edited, not as a slide left them
   const auto chosen = ChooseToSave(app, kPackFiles);
   if (!chosen || !PackPathFits(app, *chosen)) return false;
   if (std::string error = SavePackAs(app, *chosen); !error.empty()) {
@@ -145,6 +146,7 @@ bool SavePackAsChosen(Application& app) {
 // "Save pack": to packPath without asking once the pack has a name, else as "Save pack as…".
 bool SaveCurrentPack(Application& app) {
   if (!app.editor.packNamed) return SavePackAsChosen(app);
+  StopTrackerPlayback(app);
   const std::string path = app.editor.packPath;
   if (std::string error = SavePack(app, path); !error.empty()) {
     ShowFailure(app, path, error);
@@ -172,6 +174,7 @@ bool ConfirmDiscard(Application& app) {
 
 bool LoadChosenPack(Application& app, const std::string& path, bool withTextures) {
   if (!PackPathFits(app, path)) return false;
+  StopTrackerPlayback(app);
   if (auto refused = LoadPack(app, path, *app.ui, withTextures)) {
     ShowFailure(app, path, refused->message);
     return false;
@@ -195,6 +198,7 @@ void LoadPackCommand(Application& app, bool withTextures) {
 void MergePacksCommand(Application& app) {
   const auto path = ChooseToOpen(app, kPackFiles);
   if (!path) return;
+  StopTrackerPlayback(app);
   if (auto refused = MergePack(app, *path, *app.ui)) {
     ShowFailure(app, *path, refused->message);
     return;
@@ -264,6 +268,7 @@ void LoadSceneCommand(Application& app) {
 }
 
 void SaveSceneCommand(Application& app) {
+  StopTrackerPlayback(app);
   const auto path = ChooseToSave(app, kSceneFiles);
   if (!path) return;
   if (std::string error = WriteSceneLayer(*app.project, SceneOf(app), *path); !error.empty())
@@ -281,6 +286,7 @@ void LoadMaterialCommand(Application& app) {
 }
 
 void SaveMaterialCommand(Application& app) {
+  StopTrackerPlayback(app);
   const auto path = ChooseToSave(app, kMaterialFiles);
   if (!path) return;
   if (std::string error = WriteMaterialFile(*app.project, app.editor.currentMaterial, *path); !error.empty())
@@ -288,6 +294,7 @@ void SaveMaterialCommand(Application& app) {
 }
 
 void MakeHeaderCommand(Application& app) {
+  StopTrackerPlayback(app);
   const auto path = ChooseToSave(app, kHeaderFiles);
   if (!path) return;
   if (std::string error = ExportHeader(app, *path); !error.empty()) ShowFailure(app, *path, error);
@@ -529,6 +536,9 @@ void RefreshAllPanels(Application& app) {
 }
 
 void StartEditor(Application& app, const std::vector<std::string>& args) {
+  app.timeline->view = {&app, [](void* user, const char* title, int row) {
+                          ShowTimelineStep(*static_cast<Application*>(user), title, row);
+                        }};
   RefreshAllPanels(app);
   // The project as it starts is the history's first state, so the first edit can be undone.
   RestartHistory(app);
