@@ -536,9 +536,6 @@ void RefreshAllPanels(Application& app) {
 }
 
 void StartEditor(Application& app, const std::vector<std::string>& args) {
-  app.timeline->view = {&app, [](void* user, const char* title, int row) {
-                          ShowTimelineStep(*static_cast<Application*>(user), title, row);
-                        }};
   RefreshAllPanels(app);
   // The project as it starts is the history's first state, so the first edit can be undone.
   RestartHistory(app);

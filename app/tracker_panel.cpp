@@ -90,6 +90,9 @@ bool Playing(const Application& app) { return app.renderer->settings.timelinePla
 // step then shows its title and row through ShowTimelineStep.
 void StartTrackerPlayback(Application& app) {
   StopTrackerPlayback(app);
+  app.timeline->view = {&app, [](void* user, const char* title, int row) {
+                          ShowTimelineStep(*static_cast<Application*>(user), title, row);
+                        }};
   if (!StartTrack(app, *app.ui)) return;
   app.ui->RequestFrame();
 }
