@@ -199,7 +199,7 @@ TEST(MainWindow, ChangeFontTakesTheFileAndKeepsItsNameOnly) {
 TEST(MainWindow, LoadPackRebuildsTheScenesMenuAndNamesTheWindow) {
   Editor ed;
   ed.ui.fileAnswers = {Demo()};
-  ed.Command(32777);
+  WindowPointer(ed.app, WindowId::Main, PointerAction::DoubleClick, {});  // as "Load pack…"
   ASSERT_TRUE(ed.ui.shown.empty()) << ed.ui.shown[0].text;
   EXPECT_EQ(ed.ScenesMenu(), (std::vector<std::string>{"Add", "Del last scene", "0*", "1", "2"}));
   EXPECT_EQ(ed.ui.WindowTitle(WindowId::Main), Demo());
@@ -376,6 +376,29 @@ TEST(MainWindow, AMergedProjectIsSavedUnderANewName) {
   EXPECT_EQ(ed.ui.fileDialogs.size(), 2u);
   EXPECT_EQ(test::ReadFile(Demo()), demoBytes);
   EXPECT_EQ(ed.ui.WindowTitle(WindowId::Main), folder + "merged.tsc");
+}
+
+TEST(MainWindow, ATextureFileLoadsIntoTheCurrentSlotAndSavesBack) {
+  const std::string folder = test::TempFolder("textures");
+  Editor ed;
+  ed.app.textures->currentSlot = 3;
+  ed.ui.fileAnswers = {test::SourcePath("examples/stone.ttx")};
+  ed.Command(32773);
+  ASSERT_TRUE(ed.ui.shown.empty()) << ed.ui.shown[0].text;
+  const TextureSlot loaded = ed.project.slots[3];
+  EXPECT_GT(loaded.commandEnd, 2);
+  ed.ui.fileAnswers = {folder + "copy"};
+  ed.Command(32774);
+  Editor other;
+  other.ui.fileAnswers = {folder + "copy.ttx"};
+  other.Command(32773);
+  EXPECT_TRUE(other.project.slots[0] == loaded);
+  // A file that is no texture is refused and the slot stays.
+  other.ui.fileAnswers = {test::WriteFile(folder + "bad.ttx", "hello\n")};
+  other.Command(32773);
+  ASSERT_EQ(other.ui.shown.size(), 1u);
+  EXPECT_NE(other.ui.shown[0].text.find("bad.ttx"), std::string::npos) << other.ui.shown[0].text;
+  EXPECT_TRUE(other.project.slots[0] == loaded);
 }
 
 TEST(MainWindow, HelpOpensTheBundledPage) {
