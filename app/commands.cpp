@@ -95,11 +95,29 @@ constexpr FileKind kMaterialFiles{"Terramolder single material", "*.tmt", ".tmt"
 constexpr FileKind kFontFiles{"wbmp files", "*.wbmp", ""};
 constexpr FileKind kHeaderFiles{"Terramolder textures pack", "*.*", ""};
 
+// While a file dialog is open no window takes the autofocus (the pointer crossing the windows on
+// its way to the dialog would roll panels open and shut); afterwards it is as it was.
+class AutofocusOffWhileOpen {
+ public:
+  explicit AutofocusOffWhileOpen(Application& app) : layout_(*app.layout), was_(layout_.autofocusOff) {
+    layout_.autofocusOff = 1;
+  }
+  ~AutofocusOffWhileOpen() { layout_.autofocusOff = was_; }
+  AutofocusOffWhileOpen(const AutofocusOffWhileOpen&) = delete;
+  AutofocusOffWhileOpen& operator=(const AutofocusOffWhileOpen&) = delete;
+
+ private:
+  LayoutState& layout_;
+  int32_t was_;
+};
+
 std::optional<std::string> ChooseToOpen(Application& app, const FileKind& kind) {
+  AutofocusOffWhileOpen quiet(app);
   return app.ui->OpenFileDialog({kind.description, kind.pattern});
 }
 
 std::optional<std::string> ChooseToSave(Application& app, const FileKind& kind) {
+  AutofocusOffWhileOpen quiet(app);
   auto path = app.ui->SaveFileDialog({kind.description, kind.pattern});
   if (path && kind.extension[0]) *path = WithExtension(*path, kind.extension);
   return path;
@@ -474,13 +492,6 @@ void Help(Application& app) {
   if (!app.ui->OpenDocument(page)) ShowFailure(app, page, "the help page could not be opened");
 }
 
-// The view's horizontal angle, read from the 3D view's state when it keeps one.
-template <class View>
-double ViewAngleOf(const View& view) {
-  if constexpr (requires { view.viewAngle; }) return double(view.viewAngle);
-  else return 0;
-}
-
 }  // namespace
 
 // ---- public ------------------------------------------------------------------------------------
@@ -509,7 +520,7 @@ void RebuildScenesMenu(Application& app) {
 }
 
 void ShowSceneTitle(Application& app) {
-  const double angle = app.view3d ? ViewAngleOf(*app.view3d) : 0;
+  const double angle = app.view3d ? app.view3d->viewAngle : 0;
   app.ui->SetWindowTitle(WindowId::View3D,
                          "3d view : angle xz: " + std::to_string(static_cast<long long>(std::trunc(angle))) +
                              " scene:" + std::to_string(app.editor.currentScene) +

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/layout.h"
 #include "app/panels.h"
 #include "editor_fixture.h"
 #include "persist/pack.h"
@@ -399,6 +400,31 @@ TEST(MainWindow, ATextureFileLoadsIntoTheCurrentSlotAndSavesBack) {
   ASSERT_EQ(other.ui.shown.size(), 1u);
   EXPECT_NE(other.ui.shown[0].text.find("bad.ttx"), std::string::npos) << other.ui.shown[0].text;
   EXPECT_TRUE(other.project.slots[0] == loaded);
+}
+
+// Sees what the layout's autofocus flag is while a file dialog is open.
+struct DialogWatchingUi : HeadlessUi {
+  Application* app = nullptr;
+  std::vector<int> autofocusOffSeen;
+  std::optional<std::string> OpenFileDialog(const FileFilter& f) override {
+    autofocusOffSeen.push_back(app->layout->autofocusOff);
+    return HeadlessUi::OpenFileDialog(f);
+  }
+};
+
+TEST(MainWindow, NoWindowTakesTheAutofocusWhileAFileDialogIsOpen) {
+  DialogWatchingUi ui;
+  Application app;
+  ui.app = &app;
+  StartOptions o;
+  o.programFolder = test::BinaryPath("bin/");
+  o.withDevice = false;
+  StartUp(app, ui, o);
+  app.layout->autofocusOff = 0;
+  RunCommand(app, 32946);  // Load scene: the dialog is cancelled
+  RunCommand(app, 32953);  // Change Font... leaves the flag alone
+  EXPECT_EQ(ui.autofocusOffSeen, (std::vector<int>{1, 0}));
+  EXPECT_EQ(app.layout->autofocusOff, 0) << "as it was before";
 }
 
 TEST(MainWindow, HelpOpensTheBundledPage) {
