@@ -12,6 +12,7 @@
 #include "platform/file_io.h"
 #include "platform/file_type.h"
 #include "platform/qt/qt_ui.h"
+#include "platform/qt/view3d_window.h"
 #include "platform/window_arrangement.h"
 
 namespace terra::qt {
@@ -112,6 +113,7 @@ int RunEditor(int argc, char** argv) {
   StartOptions options;
   options.deviceThreads = 0;  // the process's thread budget; frames are the same for any count
   ui.runCore([&] { StartUp(app, ui, options); });
+  InstallView3D(ui, app);
   ArrangeWindows(ui);
   // The windowed steps: panels, the layout scheme, the tracker, the pack, the focus on the view.
   std::vector<std::string> packArgs;

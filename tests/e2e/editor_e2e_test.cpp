@@ -4,7 +4,11 @@
 // the screen is looked at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -109,6 +113,7 @@ class EditorSession {
     for (const char* xdg : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
       e[xdg] = folder_ + xdg;
     e["XDG_RUNTIME_DIR"] = folder_ + "runtime";
+    for (const auto& [name, value] : extra) e[name] = value;
     return e;
   }
 
@@ -193,6 +198,7 @@ class EditorSession {
   }
 
   static constexpr int kWidth = 1600, kHeight = 1000;
+  Environment extra;  // more variables for the editor
 
  private:
   std::string folder_;
@@ -282,6 +288,141 @@ TEST(Editor, OpenPanelAddSceneCreateObjectAndSaveUnderANewName) {
   }
   EXPECT_TRUE(after.materials == before.materials);
   EXPECT_EQ(test::ReadFile(pack), test::ReadFile(demo));
+}
+
+// The 3D view with the mouse and keys: pick an object with Space and a click, drag it with Shift,
+// turn the view with Ctrl, write the camera into its slot and save; the saved pack holds the new
+// place and camera. The editor logs how long each input took to reach the screen.
+TEST(Editor, PickDragAndTurnInThe3DView) {
+  for (const char* tool : {"Xvfb", "xdotool"})
+    if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+
+  // The demo pack with one object more in scene 0: a small sphere around the camera, drawn from
+  // inside, so that it is what lies under the pointer wherever the pointer is.
+  const std::string folder = test::TempFolder("view3d");
+  const std::string pack = folder + "view3d.tsc";
+  const std::unique_ptr<Project> made = NewProject(), reread = NewProject();
+  Diagnostics warnings;
+  ASSERT_FALSE(ReadPackFile(test::SourcePath("examples/demo.tsc"), false, *made, warnings));
+  Project& p = *made;
+  const int lens = p.objectCount[0];
+  ASSERT_LT(lens, kMaxObjects);
+  const double* eye = p.cameras.slots[0];
+  ObjectRecord& o = p.scenes.objects[0][lens];
+  o = CreationRecord(kTypeSphere, 0);
+  o.x = int16_t(eye[kCamEyeX]), o.y = int16_t(eye[kCamEyeY]), o.z = int16_t(eye[kCamEyeZ]);
+  o.sizeX = o.sizeY = o.sizeZ = 40;  // just beyond the near plane
+  o.normalMode = 1;                  // no culling
+  p.scenes.stacks[0][lens] = ModifierStack{};
+  p.scenes.clones[0][lens] = CloneRecord{};
+  p.objectCount[0] = uint8_t(lens + 1);
+  ASSERT_EQ(WritePack(p, 0, pack), "");
+  const ObjectRecord placed = o;
+  const ObjectRecord first = p.scenes.objects[0][0];
+
+  EditorSession s(folder);
+  ASSERT_TRUE(s.serverUp()) << "Xvfb did not start";
+  const ScreenRect work{0, 0, EditorSession::kWidth, EditorSession::kHeight - 70};
+  const std::string frameLog = folder + "frames.log";
+  s.extra["TERRAMOLDER_FRAME_LOG"] = frameLog;
+  s.start(pack, work);
+  std::string main;
+  ASSERT_TRUE(s.waitFor([&] {
+    for (const std::string& id : s.windows())
+      if (s.title(id) == pack) main = id;
+    return !main.empty();
+  })) << "no editor window titled " << pack << "\n" << s.log();
+  ASSERT_TRUE(s.focus(main));
+  std::this_thread::sleep_for(500ms);
+
+  // A point of the 3D view's picture: its window stands at the top left of the work area, which
+  // begins under the menu bar.
+  const ScreenRect view = DefaultArrangement(work)[int(WindowId::View3D)];
+  const int x = view.left + view.Width() / 2, y = view.top + 140;
+  auto xdo = [&](std::vector<std::string> argv) {
+    argv.insert(argv.begin(), "xdotool");
+    EXPECT_EQ(RunProgram(argv, s.env()), 0);
+    std::this_thread::sleep_for(60ms);
+  };
+  auto glide = [&](int fromX, int fromY, int toX, int toY) {  // the pointer in 10 steps
+    for (int i = 1; i <= 10; ++i)
+      xdo({"mousemove", std::to_string(fromX + (toX - fromX) * i / 10), std::to_string(fromY + (toY - fromY) * i / 10)});
+  };
+  xdo({"mousemove", std::to_string(x), std::to_string(y)});
+  xdo({"click", "1"});  // the keyboard to the view
+  std::this_thread::sleep_for(300ms);
+  xdo({"keydown", "space"});
+  xdo({"click", "1"});  // the pick
+  xdo({"keyup", "space"});
+  std::this_thread::sleep_for(200ms);
+  // Shift and the left button: 60 to the right, 40 down.
+  xdo({"keydown", "shift"});
+  xdo({"mousedown", "1"});
+  glide(x, y, x + 60, y + 40);
+  xdo({"mouseup", "1"});
+  xdo({"keyup", "shift"});
+  // Ctrl: 100 to the right turns the view.
+  glide(x + 60, y + 40, x, y);
+  xdo({"keydown", "ctrl"});
+  glide(x, y, x + 100, y);
+  xdo({"keyup", "ctrl"});
+  xdo({"key", "m"});  // the camera into its slot
+  const std::string written = test::ReadFile(pack);
+  xdo({"key", "ctrl+s"});
+  ASSERT_TRUE(s.waitFor([&] { return test::ReadFile(pack) != written; })) << "the pack was not saved\n" << s.log();
+  // Four views draw four frames for each change: the arrows move the camera there.
+  const size_t oneView = test::ReadFile(frameLog).size();
+  xdo({"click", "1"});  // saving gave the keyboard to the main window
+  xdo({"key", "F6"});
+  for (int i = 0; i < 10; ++i) xdo({"key", "Left"});
+  xdo({"key", "F6"});
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(s.running()) << s.log();
+  s.stop();
+
+  ASSERT_FALSE(ReadPackFile(pack, false, *reread, warnings)) << "the saved pack does not load";
+  const Project& after = *reread;
+  ASSERT_EQ(after.objectCount[0], lens + 1);
+  // The picked object moved with the pointer, one unit a pixel: right is -x, down is -y.
+  const ObjectRecord& moved = after.scenes.objects[0][lens];
+  EXPECT_NEAR(moved.x, placed.x - 60, 1);
+  EXPECT_NEAR(moved.y, placed.y - 40, 1);
+  EXPECT_EQ(moved.z, placed.z);
+  EXPECT_TRUE(after.scenes.objects[0][0] == first);  // the object selected before the pick stayed
+  // The turn: 100 pixels are 100 x 1024 / (the picture's width) degrees, the picture being a
+  // little narrower than its window.
+  const double* cam = after.cameras.slots[0];
+  double angle = std::atan2(cam[kCamAimX] - cam[kCamEyeX], cam[kCamAimZ] - cam[kCamEyeZ]) * 180 / M_PI;
+  if (angle < 0) angle += 360;
+  EXPECT_GE(angle, 100.0 * 1024 / view.Width() - 1);
+  EXPECT_LE(angle, 100.0 * 1024 / (view.Width() - 24) + 1);
+  // 100 units from the eye, as far as the pack's whole numbers keep it.
+  EXPECT_NEAR(std::hypot(cam[kCamAimX] - cam[kCamEyeX], cam[kCamAimZ] - cam[kCamEyeZ]), 100, 1.5);
+
+  // What the input took to reach the screen, as the editor measured it, in one view and in four.
+  const std::string logged = test::ReadFile(frameLog);
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"one view", logged.substr(0, oneView)},
+                                   {"four views", logged.substr(oneView)}}) {
+    std::istringstream log(text);
+    std::vector<double> latency, frame, mesh, device;
+    std::string word;
+    while (log >> word) {
+      if (word != "input-to-frame") continue;
+      double l, f, m, d;
+      std::string w1, w2, w3;
+      log >> l >> w1 >> f >> w2 >> m >> w3 >> d;
+      latency.push_back(l), frame.push_back(f), mesh.push_back(m), device.push_back(d);
+    }
+    ASSERT_FALSE(latency.empty()) << name << ": no frame followed an input\n" << s.log();
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    std::printf("%s: input to frame on screen over %zu frames: median %.1f ms, max %.1f ms; frame %.1f ms "
+                "(mesh %.1f ms, device %.1f ms)\n",
+                name.c_str(), latency.size(), median(latency), *std::max_element(latency.begin(), latency.end()),
+                median(frame), median(mesh), median(device));
+  }
 }
 
 }  // namespace
