@@ -23,8 +23,7 @@ void TrackerPanelControl(Application& app, int control, ControlEvent event);
 // they were when Play started; it does nothing while the track is not playing.
 void StartTrackerPlayback(Application& app);
 void StopTrackerPlayback(Application& app);
-// What a timeline step shows in the tracker panel: its title and the playing row. While the track
-// plays each step asks for the next frame.
+// What a timeline step shows in the tracker panel: its title and the playing row.
 void ShowTimelineStep(Application& app, const char* title, int row);
 
 // The object actions on the current scene.

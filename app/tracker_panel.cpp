@@ -86,8 +86,8 @@ bool Playing(const Application& app) { return app.renderer->settings.timelinePla
 
 }  // namespace
 
-// Play starts the track from row 0 (again from row 0 while it plays) and keeps frames coming; each
-// step then shows its title and row through ShowTimelineStep.
+// Play starts the track from row 0 (again from row 0 while it plays); the 3D view keeps drawing
+// while it plays, and each frame's step shows its title and row through ShowTimelineStep.
 void StartTrackerPlayback(Application& app) {
   StopTrackerPlayback(app);
   app.timeline->view = {&app, [](void* user, const char* title, int row) {
@@ -124,8 +124,6 @@ void ShowTimelineStep(Application& app, const char* title, int row) {
     ui.SelectItem(kTracker, tp::kRows, row);
     ShowRowEditors(app);
   }
-  // The track plays on the frames: while it plays, each frame asks for the next.
-  if (Playing(app)) ui.RequestFrame();
 }
 
 void FillTrackerList(Application& app) {

@@ -332,9 +332,7 @@ TEST(Panels, PlayShowsTheStepsAndStopPutsTheSlidRecordsBack) {
   for (int tick : {0, 512, 1024, 1100}) {
     clock.now = tick;
     ed.app.renderer->settings.frameTick = tick;
-    const int frames = ed.ui.framesRequested;
     TimelineStep(*ed.app.timeline);
-    EXPECT_GT(ed.ui.framesRequested, frames) << "each step asks for the next frame";
   }
   EXPECT_EQ(ed.ui.SelectedItem(kTracker, 1172), 2);
   EXPECT_EQ(ed.ui.WindowTitle(kTracker), "Tracker: pos/row 0 - 0");
