@@ -36,6 +36,31 @@ Matrix Projection(bool orthographic) {
   return m;
 }
 
+// The camera's rotation takes the aim to camera-space -z' with world y along +y' (that is what
+// its roll term is chosen for), and the mesh builder stores its points as (x', z', y'), the order
+// the pack's and the OBJ's numbers are made in. Taken literally as the device's camera space that
+// order puts the aim at screen-down on the eye's own plane and world y into the depth, so the
+// normal view would never show what the camera aims at. The view transform is therefore this one
+// fixed quarter turn, (x', z', y') -> (x', y', -z'): the normal view looks from the eye at the aim
+// with world y up the screen, the "up view" (view mode 1) looks straight down from above and the
+// "bottom view" (view mode 2) straight up from below. Stored points, light vectors and aid lines
+// keep the builder's order; the device carries lights into camera space by the same view
+// transform, so lighting, fog depth and the camera-space texture coordinates all see the
+// turned space.
+Matrix BuilderToCamera() {
+  Matrix m{};
+  m.m[0][0] = 1.0f;   // x = x'
+  m.m[2][1] = 1.0f;   // y = y', stored third
+  m.m[1][2] = -1.0f;  // z = -z', stored second: the aim lies ahead
+  m.m[3][3] = 1.0f;
+  return m;
+}
+
+void SetTransforms(Device& d, bool orthographic) {
+  d.SetTransform(TransformState::Projection, Projection(orthographic));
+  d.SetTransform(TransformState::View, BuilderToCamera());
+}
+
 void Displacement(const void* user, int material, int32_t* slot, int32_t* depth) {
   const MaterialRecord& m = static_cast<const MaterialTable*>(user)->materials[material & 0xFF];
   *slot = m.displaceSlot;
@@ -273,7 +298,7 @@ void DrawFrame(FrameRenderer& r) {
   if (s.timelinePlaying == 1 && r.timeline.step) r.timeline.step(r.timeline.user);
 
   const ViewToggles& t = *r.session.toggles;
-  d.SetTransform(TransformState::Projection, Projection(t.orthographic != 0));
+  SetTransforms(d, t.orthographic != 0);
   d.SetRenderState(RenderState::FillMode, t.wireframe == 1 ? kFillWireframe : kFillSolid);
   d.SetRenderState(RenderState::ZEnable, 1);
   d.SetRenderState(RenderState::ZWriteEnable, 1);
@@ -364,7 +389,7 @@ int PickObject(FrameRenderer& r, int x, int y) {
   Project& p = *r.project;
   SetupCamera(r);
   // A pick before any frame would otherwise project with whatever the device holds.
-  d.SetTransform(TransformState::Projection, Projection(r.session.toggles->orthographic != 0));
+  SetTransforms(d, r.session.toggles->orthographic != 0);
   d.SetRenderState(RenderState::FogEnable, 0);
   for (uint32_t i = 0; i < kMaxLights; ++i) d.LightEnable(i, false);
   d.SetRenderState(RenderState::ZEnable, 1);

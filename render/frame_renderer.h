@@ -4,7 +4,9 @@
 // acting object types in their list position, the editor's aids, picking by drawing object numbers
 // as colours, and the copy of a finished frame that RenderScene turns into a texture.
 //
-// All geometry reaches the device in camera space: world and view transforms stay identity.
+// All geometry reaches the device in the mesh builder's camera-space order (x', z', y'); the world
+// transform stays identity and the view transform is one fixed quarter turn into the device's
+// camera space (frame_renderer.cpp says why).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
