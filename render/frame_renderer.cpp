@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "geometry/clones.h"
+#include "geometry/modifiers.h"
 #include "platform/clock.h"
+#include "platform/worker_pool.h"
 #include "render/materials_lights.h"
 #include "render/object_actions.h"
 #include "texgen/texture_program.h"
@@ -111,9 +115,9 @@ void CullByNormalMode(Device& d, int normalMode) {
 }
 
 void DrawBuilt(FrameRenderer& r) {
-  if (r.builder->triangleCount > 0)
-    r.device->DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(r.builder->triangleCount),
-                              r.builder->vertices.get(), sizeof(MeshVertex));
+  if (r.drawnTriangles > 0 && r.drawnVertices)
+    r.device->DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(r.drawnTriangles),
+                              r.drawnVertices, sizeof(MeshVertex));
 }
 
 void SetBlend(Device& d, int blend) {
@@ -134,6 +138,21 @@ void SetBlend(Device& d, int blend) {
       d.SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
       break;
     default: break;
+  }
+}
+
+// Whether the object step below builds the object's mesh: every type but the acting ones, and
+// the lights' markers only outside the final look.
+bool StepBuilds(uint8_t type, const ViewToggles& t) {
+  switch (type) {
+    case kTypeSun:
+    case kTypeLamp: return t.hideLights != 1;
+    case kTypeSetTexFilter:
+    case kTypeSetShadeMode:
+    case kTypeNegateAim:
+    case kTypeFog:
+    case kTypeCalcTexture: return false;
+    default: return true;
   }
 }
 
@@ -237,18 +256,39 @@ void ForEachView(FrameRenderer& r, bool pick, Frame frame) {
   frame();
   aim(0, -100);
   SetViewport(r, 0, 0, w / 2, h / 2);
+  r.viewIndex = 1;
   frame();
   aim(100, 0);
   if (pick) SetViewport(r, w / 2, 0, w / 2, h / 2);
   else SetViewport(r, w / 2 + 1, 0, w / 2 - 1, h / 2);
+  r.viewIndex = 2;
   frame();
   aim(0, -100);
   *r.session.viewMode = 1;
   if (pick) SetViewport(r, 0, h / 2, w / 2, h / 2);
   else SetViewport(r, 0, h / 2 + 1, w / 2, h / 2 - 1);
+  r.viewIndex = 3;
   frame();
+  r.viewIndex = 0;
   *r.session.viewMode = savedMode;
   std::copy(saved, saved + kCameraFields, cam);
+}
+
+MeshPlace PlaceOf(const FrameRenderer& r, int object) {
+  return {r.captureDepth, r.viewIndex + (r.picking ? 4 : 0), r.layerIndex, r.drawScene, object};
+}
+
+// Draws a kept mesh and hands on what its build left, as the build would.
+void UseKept(FrameRenderer& r, const CachedMesh& m) {
+  r.drawnVertices = m.vertices.get();
+  r.drawnTriangles = m.triangleCount;
+  r.settings.timeSpeed = m.timeSpeed;
+  if (m.tilt.writes) r.builder->loftTilt = m.tiltOut;
+}
+
+// A view drawn or picked from the top: kept meshes no place of it used may be dropped for room.
+void BeginView(FrameRenderer& r) {
+  if (r.captureDepth == 0) ++r.meshes.frame;
 }
 
 }  // namespace
@@ -261,12 +301,147 @@ DeviceTexture* SlotTexture(const FrameRenderer& r, int slot) {
 void SetupCamera(FrameRenderer& r) { r.settings.rotation = SetupCamera(r.session.camera); }
 
 void BuildObject(FrameRenderer& r, int object) {
-  BuildObjectMeshAt(*r.builder, r.project->scenes, r.drawScene, object, r.env);
-  r.settings.timeSpeed = r.builder->timeSpeed;
+  MeshCache& c = r.meshes;
+  MeshBuilder& b = *r.builder;
+  const SceneTables& tables = r.project->scenes;
+  const int scene = r.drawScene;
+  if (c.budgetBytes > 0 && c.scenes[scene]) {
+    CachedMesh& m = EntryAt(c, PlaceOf(r, object));
+    if (StillValid(c, m, tables, scene, object, r.env, b.loftTilt)) {
+      ++c.reused;
+      UseKept(r, m);
+      return;
+    }
+    if (Reserve(c, m, MeshVertexCount(tables.objects[scene][object]))) {
+      RecordInputs(c, m, tables, scene, object, r.env, b.loftTilt);
+      BuildObjectMeshInto(b, tables, scene, object, r.env, m.vertices.get());
+      RecordResult(m, b);
+      ++c.built;
+      UseKept(r, m);
+      return;
+    }
+    m.valid = false;
+  }
+  BuildObjectMeshAt(b, tables, scene, object, r.env);
+  ++c.built;
+  r.drawnVertices = b.vertices.get();
+  r.drawnTriangles = b.triangleCount;
+  r.settings.timeSpeed = b.timeSpeed;
+}
+
+namespace {
+
+template <typename Job>
+void BuildSideBySide(MeshCache& c, const SceneTables& tables, int scene, const MeshEnvironment& env,
+                     std::vector<Job*>& jobs, int threads) {
+  std::sort(jobs.begin(), jobs.end(), [](const Job* a, const Job* b) { return a->cost > b->cost; });
+  const int workers = std::min<int>(threads, static_cast<int>(jobs.size()));
+  while (static_cast<int>(c.spare.size()) < workers) {
+    c.spare.push_back(std::make_unique<MeshBuilder>(false));
+    c.spare.back()->SetThreads(1);
+  }
+  ParallelFor(static_cast<int>(jobs.size()), workers, [&](int i) {
+    std::unique_ptr<MeshBuilder> b;
+    {
+      std::lock_guard<std::mutex> hold(c.spareLock);
+      b = std::move(c.spare.back());
+      c.spare.pop_back();
+    }
+    const Job& j = *jobs[static_cast<size_t>(i)];
+    BuildObjectMeshInto(*b, tables, scene, j.object, env, j.mesh->vertices.get());
+    RecordResult(*j.mesh, *b);
+    std::lock_guard<std::mutex> hold(c.spareLock);
+    c.spare.push_back(std::move(b));
+  });
+  c.built += static_cast<int>(jobs.size());
+}
+
+}  // namespace
+
+void PrepareMeshes(FrameRenderer& r) {
+  MeshCache& c = r.meshes;
+  const int scene = r.drawScene;
+  if (c.budgetBytes == 0 || !c.scenes[scene]) return;
+  const SceneTables& tables = r.project->scenes;
+  const int count = std::min<int>(r.project->objectCount[scene], kMaxObjects);
+  const ViewToggles& t = *r.session.toggles;
+  const uint8_t began = r.session.currentObject[scene];
+  MeshBuilder& main = *r.builder;
+
+  // A "calc texture" acting in the passes may regenerate the height map of an object drawn after
+  // it: height-mapped objects then wait for their place in the passes.
+  bool texturesMayChange = false;
+  if (r.textureWork && r.textureWork->animationOff == 0 && r.captureDepth == 0)
+    for (int o = 0; o < count; ++o)
+      texturesMayChange = texturesMayChange || tables.objects[scene][o].type == kTypeCalcTexture;
+
+  struct Job {
+    CachedMesh* mesh;
+    int object;
+    double cost;
+  };
+  std::vector<Job> jobs;
+  double total = 0;
+  for (int o = 0; o < count; ++o) {
+    const ObjectRecord& rec = tables.objects[scene][o];
+    if (!InGroup(r, scene, began, o) || !StepBuilds(rec.type, t)) continue;
+    // A loft that takes the tilt an earlier build left waits for its turn in draw order.
+    if (LoftTiltUseOf(rec, tables.stacks[scene][o]).reads) continue;
+    if (TypeIsHeightMapped(rec.type) && texturesMayChange) continue;
+    CachedMesh& m = EntryAt(c, PlaceOf(r, o));
+    if (StillValid(c, m, tables, scene, o, r.env, main.loftTilt)) continue;
+    if (!Reserve(c, m, MeshVertexCount(rec))) continue;  // built where it is drawn
+    RecordInputs(c, m, tables, scene, o, r.env, main.loftTilt);
+    const double faces = TypeIsSixFace(rec.type) ? 6 : 1;
+    const double cost = faces * (rec.gridU + 1.0) * (rec.gridV + 1.0) * (1 + ControlChainSteps(tables, scene, o));
+    jobs.push_back({&m, o, cost});
+    total += cost;
+  }
+  if (jobs.empty()) return;
+
+  // A texture takes one lock at a time: the height maps are locked here once for all the builds
+  // (reading only; drawing never writes a texture) and released after them.
+  MeshEnvironment env = r.env;
+  std::vector<LockedHeightMap> held;
+  std::vector<DeviceTexture*> locked;
+  for (const Job& j : jobs) {
+    const CachedMesh& m = *j.mesh;
+    if (!m.heightMapped || m.slotType == 1 || !m.texture || m.displaceSlot < 0) continue;
+    if (held.empty()) held.resize(kTextureSlotCount);
+    LockedHeightMap& h = held[static_cast<size_t>(m.displaceSlot)];
+    if (h.bits) continue;
+    DeviceTexture* texture = r.textures->texture[m.displaceSlot];
+    LockedRect bits;
+    if (!texture->LockRect(0, &bits, nullptr, kLockReadOnly)) continue;
+    h = {static_cast<const uint8_t*>(bits.bits), bits.pitch, texture->size};
+    locked.push_back(texture);
+  }
+  if (!held.empty()) env.lockedHeights = held.data();
+
+  // Objects big enough to keep every thread busy on their own rows are built one after another
+  // with their rows spread; the rest side by side, the dearest first, each on one thread. Every
+  // build is a function of its inputs alone, so who builds what changes no byte.
+  const int threads = std::max(1, main.Threads());
+  std::vector<Job*> together;
+  for (Job& j : jobs) {
+    if (threads > 1 && j.cost * threads < total) {
+      together.push_back(&j);
+      continue;
+    }
+    // Built ahead of its turn: the tilt it leaves is handed on when it is drawn, not now.
+    const double tilt = main.loftTilt;
+    BuildObjectMeshInto(main, tables, scene, j.object, env, j.mesh->vertices.get());
+    RecordResult(*j.mesh, main);
+    main.loftTilt = tilt;
+    ++c.built;
+  }
+  if (!together.empty()) BuildSideBySide(c, tables, scene, env, together, threads);
+  for (DeviceTexture* texture : locked) texture->UnlockRect(0);
 }
 
 void DrawView(FrameRenderer& r) {
   if (!r.device) return;
+  BeginView(r);
   ForEachView(r, false, [&] { DrawFrame(r); });
 }
 
@@ -323,9 +498,11 @@ void DrawFrame(FrameRenderer& r) {
     SetupCamera(r);
     PrepareEnvironment(r);
     SetupLights(r, r.drawScene);
+    r.layerIndex = i;
     DrawScene(r);
     std::copy(saved, saved + kCameraFields, cam);
   }
+  r.layerIndex = 0;
   r.drawScene = edited;
   d.EndScene();
   d.Present();
@@ -339,6 +516,8 @@ void DrawScene(FrameRenderer& r) {
   const int count = std::min<int>(p.objectCount[scene], kMaxObjects);
   d.SetFVF(kFvfMeshVertex);
   ExpandClonesIn(p.scenes, scene, count);
+  if (r.meshes.budgetBytes > 0) ObserveScene(r.meshes, p.scenes, scene);
+  PrepareMeshes(r);
 
   uint8_t& current = r.session.currentObject[scene];
   const uint8_t began = current;
@@ -376,6 +555,7 @@ void DrawScene(FrameRenderer& r) {
 
 int PickView(FrameRenderer& r, int x, int y) {
   if (!r.device) return -1;
+  BeginView(r);
   int picked = -1;
   ForEachView(r, true, [&] {
     const int n = PickObject(r, x, y);
@@ -409,6 +589,8 @@ int PickObject(FrameRenderer& r, int x, int y) {
   const int scene = EditedScene(r);
   r.drawScene = scene;
   PrepareEnvironment(r);
+  if (r.meshes.budgetBytes > 0) ObserveScene(r.meshes, p.scenes, scene);
+  r.picking = true;
   const int count = std::min<int>(p.objectCount[scene], kMaxObjects);
   uint8_t& current = r.session.currentObject[scene];
   const uint8_t began = current;
@@ -425,6 +607,7 @@ int PickObject(FrameRenderer& r, int x, int y) {
     d.SetMaterial(m);
     if (o.type != kTypeProstprocessor && o.type != kTypeSprite && TypeHasMesh(o.type)) DrawBuilt(r);
   }
+  r.picking = false;
   current = began;
   d.EndScene();
   d.Present();

@@ -849,7 +849,7 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
   int vertexSize = 12 + ((fvf & kFvfNormal) ? 12 : 0) + ((fvf & kFvfDiffuse) ? 4 : 0) +
                    (((fvf & 0xF00) >= kFvfTex1) ? 8 : 0);
   if (!(fvf & kFvfXyz) || stride < static_cast<uint32_t>(vertexSize) || vertexSize > 40) return false;
-  if (count == 0) return true;
+  if (count == 0 || drawNothing) return true;
   if (viewport.width == 0 || viewport.height == 0) return true;
 
   const int stateIndex = CurrentRasterState();

@@ -138,6 +138,8 @@ namespace terra {
 struct SoftDeviceCore {
   SoftDeviceCore(int width, int height, int threads);
 
+  bool drawNothing = false;
+
   int width, height;
   // Both targets start on a cache line: with the 16-byte offset of a plain new[], tiles side by
   // side shared a line at every row, and threads drawing neighbouring tiles fought over it.

@@ -114,7 +114,9 @@ TEST(FrameRenderer, TheViewLooksFromTheEyeAtTheAimWithWorldYUp) {
     EXPECT_EQ(t.Pixel(c.x, c.y), 0xFF0000u) << std::hex << t.Pixel(c.x, c.y);
     // Mirrored about the centre the view shows nothing: the ball is where the case says, not
     // on the far side of it.
-    if (c.x != 512 || c.y != 384) EXPECT_EQ(t.Pixel(1024 - c.x, 768 - c.y), kBackground);
+    if (c.x != 512 || c.y != 384) {
+      EXPECT_EQ(t.Pixel(1024 - c.x, 768 - c.y), kBackground);
+    }
   }
 }
 
