@@ -13,7 +13,8 @@
 // (each kind, then the next scene, ...) and the table gives medians.
 // Threads: TM_BENCH_THREADS (default: the process's budget) for the renderer's and the device's
 // pool and llvmpipe's LP_NUM_THREADS; run once per thread count. TM_BENCH_RUNS sets the
-// repetitions (default 15); TM_BENCH_PICTURE=folder writes each scene's frame there, to look at.
+// repetitions (default 15); TM_BENCH_PICTURE=folder writes each scene's frame there, to look at;
+// TM_BENCH_SCENES=0,5 times only those rows (numbered from 0 as the table lists them).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -169,8 +170,21 @@ int main() {
     return Ms(Clock::now() - t0);
   };
 
+  std::vector<bool> timedRow(rows.size(), true);
+  if (const char* env = std::getenv("TM_BENCH_SCENES")) {
+    timedRow.assign(rows.size(), false);
+    for (const char* c = env; *c;) {
+      char* end = nullptr;
+      const long n = std::strtol(c, &end, 10);
+      if (end == c) break;
+      if (n >= 0 && n < static_cast<long>(rows.size())) timedRow[static_cast<size_t>(n)] = true;
+      c = *end == ',' ? end + 1 : end;
+    }
+  }
+
   for (int run = 0; run < runs + 1; ++run) {  // the first run warms up and is not counted
     for (int scene = 0; scene <= still; ++scene) {
+      if (!timedRow[static_cast<size_t>(scene)]) continue;
       Row& row = rows[scene];
       row.name = scene < demoScenes ? "demo " + std::to_string(scene) : scene == heavy ? "heavy" : "still 255";
       app.editor.currentScene = static_cast<uint8_t>(scene);
@@ -266,6 +280,7 @@ int main() {
   std::printf("%-10s %6s %8s %8s %8s %8s %8s %9s %7s %7s\n", "scene", "draws", "frame", "changed",
               "cold", "mesh", "device", "llvmpipe", "dev/gl", "rebuilt");
   for (const Row& row : rows) {
+    if (row.frame.empty()) continue;
     const double d = Median(row.device), g = Median(row.llvmpipe);
     std::printf("%-10s %6zu %8.2f %8.2f %8.2f %8.2f %8.2f %9.2f %7.2f %3d/%-3d\n", row.name.c_str(),
                 row.draws, Median(row.frame), Median(row.changed), Median(row.cold), Median(row.mesh), d, g,
