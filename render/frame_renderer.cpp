@@ -42,15 +42,15 @@ Matrix Projection(bool orthographic) {
 
 // The camera's rotation takes the aim to camera-space -z' with world y along +y' (that is what
 // its roll term is chosen for), and the mesh builder stores its points as (x', z', y'), the order
-// the pack's and the OBJ's numbers are made in. Taken literally as the device's camera space that
-// order puts the aim at screen-down on the eye's own plane and world y into the depth, so the
-// normal view would never show what the camera aims at. The view transform is therefore this one
-// fixed quarter turn, (x', z', y') -> (x', y', -z'): the normal view looks from the eye at the aim
-// with world y up the screen, the "up view" (view mode 1) looks straight down from above and the
-// "bottom view" (view mode 2) straight up from below. Stored points, light vectors and aid lines
-// keep the builder's order; the device carries lights into camera space by the same view
-// transform, so lighting, fog depth and the camera-space texture coordinates all see the
-// turned space.
+// the mesh export, the light pass and the aids work in too. Taken literally as the device's
+// camera space, that order puts the aim at screen-down on the eye's own plane and world y into
+// the depth, so the normal view would never show what the camera aims at. The view transform is
+// therefore this one fixed quarter turn, (x', z', y') -> (x', y', -z'): the normal view looks from
+// the eye at the aim with world y up the screen, the "up view" (view mode 1) looks straight down
+// from above and the "bottom view" (view mode 2) straight up from below. Stored points, light
+// vectors and aid lines keep the builder's order; the device carries lights into camera space by
+// the same view transform, so lighting, fog depth and the camera-space texture coordinates all
+// see the turned space.
 Matrix BuilderToCamera() {
   Matrix m{};
   m.m[0][0] = 1.0f;   // x = x'
