@@ -1,6 +1,7 @@
 #include "render/frame_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -115,6 +116,7 @@ void CullByNormalMode(Device& d, int normalMode) {
 }
 
 void DrawBuilt(FrameRenderer& r) {
+  r.stats.triangles += std::max(0, r.drawnTriangles);
   if (r.drawnTriangles > 0 && r.drawnVertices)
     r.device->DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(r.drawnTriangles),
                               r.drawnVertices, sizeof(MeshVertex));
@@ -274,6 +276,17 @@ void ForEachView(FrameRenderer& r, bool pick, Frame frame) {
   std::copy(saved, saved + kCameraFields, cam);
 }
 
+// Counts the time of mesh work (builds, and finding the meshes kept) into the frame statistics.
+struct MeshTimer {
+  FrameRenderer& r;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  explicit MeshTimer(FrameRenderer& renderer) : r(renderer) {}
+  ~MeshTimer() {
+    r.stats.meshNanoseconds +=
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+  }
+};
+
 MeshPlace PlaceOf(const FrameRenderer& r, int object) {
   return {r.captureDepth, r.viewIndex + (r.picking ? 4 : 0), r.layerIndex, r.drawScene, object};
 }
@@ -301,6 +314,7 @@ DeviceTexture* SlotTexture(const FrameRenderer& r, int slot) {
 void SetupCamera(FrameRenderer& r) { r.settings.rotation = SetupCamera(r.session.camera); }
 
 void BuildObject(FrameRenderer& r, int object) {
+  const MeshTimer timer(r);
   MeshCache& c = r.meshes;
   MeshBuilder& b = *r.builder;
   const SceneTables& tables = r.project->scenes;
@@ -359,6 +373,7 @@ void BuildSideBySide(MeshCache& c, const SceneTables& tables, int scene, const M
 }  // namespace
 
 void PrepareMeshes(FrameRenderer& r) {
+  const MeshTimer timer(r);
   MeshCache& c = r.meshes;
   const int scene = r.drawScene;
   if (c.budgetBytes == 0 || !c.scenes[scene]) return;
