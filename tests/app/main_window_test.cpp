@@ -202,7 +202,7 @@ TEST(MainWindow, LoadPackRebuildsTheScenesMenuAndNamesTheWindow) {
   ed.ui.fileAnswers = {Demo()};
   WindowPointer(ed.app, WindowId::Main, PointerAction::DoubleClick, {});  // as "Load pack…"
   ASSERT_TRUE(ed.ui.shown.empty()) << ed.ui.shown[0].text;
-  EXPECT_EQ(ed.ScenesMenu(), (std::vector<std::string>{"Add", "Del last scene", "0*", "1", "2"}));
+  EXPECT_EQ(ed.ScenesMenu(), (std::vector<std::string>{"Add", "Del last scene", "0*", "1", "2", "3", "4"}));
   EXPECT_EQ(ed.ui.WindowTitle(WindowId::Main), Demo());
   EXPECT_EQ(ed.Text(WindowId::ObjectsPanel, 1083), "0");
   EXPECT_FALSE(ed.ui.Items(WindowId::ObjectsPanel, 1233).empty());
@@ -285,7 +285,7 @@ TEST(MainWindow, WorkIsNotThrownAwayWithoutAsking) {
   ed.ui.answers = {MessageResult::No};
   ed.ui.fileAnswers = {Demo()};
   ed.Command(32777);
-  EXPECT_EQ(ed.project.sceneCount, 3);
+  EXPECT_EQ(ed.project.sceneCount, 5);
   EXPECT_EQ(ed.editor.unsavedChanges, 0);
 }
 
@@ -323,7 +323,7 @@ TEST(MainWindow, StartingWithAPackOpensIt) {
   // The argument text names one pack, blanks and all.
   Editor ed({folder + "my", "packs/demo.tsc"});
   EXPECT_TRUE(ed.ui.shown.empty()) << ed.ui.shown[0].text;
-  EXPECT_EQ(ed.project.sceneCount, 3);
+  EXPECT_EQ(ed.project.sceneCount, 5);
   EXPECT_EQ(ed.ui.WindowTitle(WindowId::Main), folder + "my packs/demo.tsc");
   EXPECT_EQ(ed.ui.focused, WindowId::View3D);
   EXPECT_EQ(ed.ui.Items(WindowId::TrackerPanel, 1172).size(), 1000u);
@@ -367,8 +367,8 @@ TEST(MainWindow, AMergedProjectIsSavedUnderANewName) {
   ed.Command(33029);
   ASSERT_EQ(ed.ui.shown.size(), 1u);
   EXPECT_EQ(ed.ui.shown[0].caption, "Merging complete");
-  EXPECT_EQ(ed.project.sceneCount, 6);
-  EXPECT_EQ(ed.ScenesMenu().back(), "5");
+  EXPECT_EQ(ed.project.sceneCount, 10);
+  EXPECT_EQ(ed.ScenesMenu().back(), "9");
   EXPECT_EQ(ed.ui.WindowTitle(WindowId::Main), "TerramoldeR v.2.4 rc3 *");
   // "Save pack" asks for a name instead of writing over the pack merged in.
   const std::string demoBytes = test::ReadFile(Demo());
