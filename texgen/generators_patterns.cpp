@@ -391,9 +391,10 @@ void JuliaLanes(const float* startR, float startI, float cr, float ci, uint32_t*
 
 using MandelbrotRowFn = void (*)(const float* columnX, float ci, int count, unsigned* counts);
 using JuliaRowFn = void (*)(const float* startR, float startI, float cr, float ci, int count, unsigned* f);
-// The AVX2 rows (generators_avx2.cpp); null where that file was built without AVX2.
+using JuliaRowsFn = void (*)(const float* start, int S, int firstRow, int rows, float cr, float ci, unsigned* f);
+// The AVX2 forms (generators_avx2.cpp); null where that file was built without AVX2.
 MandelbrotRowFn MandelbrotRowAvx2();
-JuliaRowFn JuliaRowAvx2();
+JuliaRowsFn JuliaRowsAvx2();
 
 namespace {
 
@@ -467,23 +468,26 @@ void JuliaRowSse2(const float* startR, float startI, float crF, float ciF, int c
 
 // The widest row form the processor and the lane limit (SetFilterLaneLimit) allow; null: the
 // four-lane scalar loops. Rows whose length is not a multiple of the form's width are left to
-// those too.
-MandelbrotRowFn MandelbrotRowFor(int S) {
+// those too. The AVX2 row counts on a finite c (see there): with a non-finite one it is not used.
+MandelbrotRowFn MandelbrotRowFor(int S, bool finite) {
   static const MandelbrotRowFn wide = CpuHasAvx2() ? MandelbrotRowAvx2() : nullptr;
   const int lanes = FilterLanes();
-  if (lanes >= 32 && wide && S % 16 == 0) return wide;
+  if (lanes >= 32 && wide && S % 16 == 0 && finite) return wide;
 #if defined(__SSE2__)
   if (lanes >= 16) return MandelbrotRowSse2;
 #endif
   return nullptr;
 }
 
+// Julia under AVX2 takes whole bands of rows (JuliaRowsAvx2), else a row at a time.
+JuliaRowsFn JuliaRowsFor(int S) {
+  static const JuliaRowsFn wide = CpuHasAvx2() ? JuliaRowsAvx2() : nullptr;
+  return FilterLanes() >= 32 && wide && S % 4 == 0 ? wide : nullptr;
+}
+
 JuliaRowFn JuliaRowFor(int S) {
-  static const JuliaRowFn wide = CpuHasAvx2() ? JuliaRowAvx2() : nullptr;
-  const int lanes = FilterLanes();
-  if (lanes >= 32 && wide && S % 16 == 0) return wide;
 #if defined(__SSE2__)
-  if (lanes >= 16) return JuliaRowSse2;
+  if (FilterLanes() >= 16) return JuliaRowSse2;
 #endif
   return nullptr;
 }
@@ -510,8 +514,10 @@ void Mandelbrot(TextureOpContext& c) {
     columnX[i] = accX;
     accX += dx;
   }
+  bool finite = true;
+  for (int i = 0; i < S; ++i) finite = finite && std::isfinite(columnX[i]) && std::isfinite(rowY[i]);
   uint32_t* L = c.target;
-  const MandelbrotRowFn vectorRow = MandelbrotRowFor(S);
+  const MandelbrotRowFn vectorRow = MandelbrotRowFor(S, finite);
   ForRowBands(S, [&](int first, int end) {
     std::vector<uint32_t> counts(static_cast<size_t>(S));
     for (int y = first; y < end; ++y) {
@@ -537,18 +543,34 @@ void Julia(TextureOpContext& c) {
   // Over the unit square: pixel (x, y) starts at (x / S, y / S).
   for (int i = 0; i < S; ++i) start[i] = static_cast<float>(static_cast<double>(i) / S);
   uint32_t* L = c.target;
+  const JuliaRowsFn vectorRows = JuliaRowsFor(S);
   const JuliaRowFn vectorRow = JuliaRowFor(S);
   const double perStep = 1.0f / 120;  // single precision 1/120
+  auto shade = [perStep](unsigned f) {
+    const int64_t v = 255 - static_cast<int64_t>(static_cast<int>(f) * perStep * 255);
+    return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 255));
+  };
+  if (vectorRows) {
+    ForRowBands(S, [&](int first, int end) {
+      // Up to 16 rows at once: the chains refill from all of them, so fewer idle at a band's end.
+      constexpr int kRows = 16;
+      std::vector<uint32_t> steps(static_cast<size_t>(S) * kRows);
+      for (int y0 = first; y0 < end; y0 += kRows) {
+        const int rows = std::min(kRows, end - y0);
+        vectorRows(start, S, y0, rows, cr, ci, steps.data());
+        uint32_t* out = L + int64_t{y0} * S;
+        for (int64_t i = 0; i < int64_t{rows} * S; ++i) PutGrey(out[i], shade(steps[i]));
+      }
+    });
+    return;
+  }
   ForRowBands(S, [&](int first, int end) {
     std::vector<uint32_t> shades(static_cast<size_t>(S));
     for (int y = first; y < end; ++y) {
       uint32_t* out = L + int64_t{y} * S;
       if (vectorRow) {
         vectorRow(start, start[y], cr, ci, S, shades.data());
-        for (int x = 0; x < S; ++x) {
-          const int64_t shade = 255 - static_cast<int64_t>(static_cast<int>(shades[x]) * perStep * 255);
-          shades[x] = static_cast<uint32_t>(std::clamp<int64_t>(shade, 0, 255));
-        }
+        for (int x = 0; x < S; ++x) shades[x] = shade(shades[x]);
       } else {
         for (int x = 0; x < S; x += kLanes) JuliaLanes(start + x, start[y], cr, ci, shades.data() + x);
       }
