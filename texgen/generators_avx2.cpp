@@ -13,6 +13,9 @@ namespace terra {
 using MandelbrotRowFn = void (*)(const float* columnX, float ci, int count, unsigned* counts);
 using JuliaRowsFn = void (*)(const float* start, int S, int firstRow, int rows, float cr, float ci, unsigned* f);
 using CellSpanFn = long long (*)(unsigned* row, long long x, long long xLast, double cx, double tt, double sharp);
+using CloudsOctaveFn = long long (*)(const int* A, const int* B, double hv, double gv, double weight, double E,
+                                     long long count, double* sums);
+using CloudsPutFn = long long (*)(const double* sums, unsigned* out, long long count);
 
 #if defined(__AVX2__)
 namespace {
@@ -173,12 +176,52 @@ long long CellSpan(unsigned* row, long long x, long long xLast, double cx, doubl
   return x;
 }
 
+// One octave of a Clouds row added into the sums, four pixels at a time: the quotient
+// trunc(A hv + B gv) (A and B are bytes, hv + gv = 1, so it is at most 255) times the weight is
+// an integer below 2^53, so its product in doubles is the integer product exactly; then the same
+// division and addition as the scalar loop. Returns the pixels done.
+long long CloudsOctave(const int* A, const int* B, double hvD, double gvD, double weightD, double eD,
+                       long long count, double* sums) {
+  const __m256d hv = _mm256_set1_pd(hvD), gv = _mm256_set1_pd(gvD), weight = _mm256_set1_pd(weightD),
+                e = _mm256_set1_pd(eD);
+  long long x = 0;
+  for (; x + 4 <= count; x += 4) {
+    const __m256d a = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(A + x)));
+    const __m256d b = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(B + x)));
+    const __m256d q = _mm256_round_pd(_mm256_add_pd(_mm256_mul_pd(a, hv), _mm256_mul_pd(b, gv)),
+                                      _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    _mm256_storeu_pd(sums + x, _mm256_add_pd(_mm256_loadu_pd(sums + x), _mm256_div_pd(_mm256_mul_pd(q, weight), e)));
+  }
+  return x;
+}
+
+// A Clouds row's sums as grey, at most 255, eight pixels at a time; alpha stays. The sums are not
+// negative and below 2^31 (see Clouds), so the 32-bit truncation is the 64-bit one.
+long long CloudsPut(const double* sums, unsigned* out, long long count) {
+  const __m256i top = _mm256_set1_epi32(255), alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u)),
+                grey = _mm256_set1_epi32(0x010101);
+  long long x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const __m128i lo = _mm256_cvttpd_epi32(_mm256_loadu_pd(sums + x));
+    const __m128i hi = _mm256_cvttpd_epi32(_mm256_loadu_pd(sums + x + 4));
+    const __m256i v = _mm256_min_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), top);
+    __m256i* at = reinterpret_cast<__m256i*>(out + x);
+    const __m256i px = _mm256_loadu_si256(at);
+    _mm256_storeu_si256(at, _mm256_or_si256(_mm256_and_si256(px, alpha), _mm256_mullo_epi32(v, grey)));
+  }
+  return x;
+}
+
 }  // namespace
 
+CloudsOctaveFn CloudsOctaveAvx2() { return CloudsOctave; }
+CloudsPutFn CloudsPutAvx2() { return CloudsPut; }
 MandelbrotRowFn MandelbrotRowAvx2() { return MandelbrotRow; }
 JuliaRowsFn JuliaRowsAvx2() { return JuliaRows; }
 CellSpanFn CellSpanAvx2() { return CellSpan; }
 #else
+CloudsOctaveFn CloudsOctaveAvx2() { return nullptr; }
+CloudsPutFn CloudsPutAvx2() { return nullptr; }
 MandelbrotRowFn MandelbrotRowAvx2() { return nullptr; }
 JuliaRowsFn JuliaRowsAvx2() { return nullptr; }
 CellSpanFn CellSpanAvx2() { return nullptr; }
