@@ -82,7 +82,13 @@ using LenzRowFn = long long (*)(const unsigned*, unsigned*, int, long long, long
 // Part of a row of Lenz four pixels at a time (filters_avx2.cpp); null without AVX2.
 LenzRowFn LenzRowAvx2();
 
+using RotorZoomRowsFn = long long (*)(const unsigned*, unsigned*, long long, const double*, const double*, double,
+                                      double, double, double);
+// Eight rows of RotorZoom, four columns at a time (filters_avx2.cpp); null without AVX2.
+RotorZoomRowsFn RotorZoomRowsAvx2();
+
 namespace {
+bool HasAvx2();
 LenzRowFn LenzRowWide();
 SinDistortRowFn SinDistortRowWide();
 MapShiftRowFn MapShiftRowWide();
@@ -266,6 +272,22 @@ void RotorZoomTransform(const uint32_t* source, uint32_t* target, int size, cons
   // pixel from x and y would round differently.
   double rowX = x0, rowY = y0;
   int64_t y = 0;
+  static const RotorZoomRowsFn wide = HasAvx2() ? RotorZoomRowsAvx2() : nullptr;
+  if (wide && FilterLanes() >= 32 && S % 8 == 0 && S <= kMaxSize) {
+    // The row starts are running sums too, taken first; then the rows go eight at a time, on any
+    // thread (each reads the source and writes only its own rows).
+    std::vector<double> startX(static_cast<size_t>(S)), startY(static_cast<size_t>(S));
+    for (int64_t r = 0; r < S; ++r) {
+      startX[r] = rowX, startY[r] = rowY;
+      rowX -= dy;
+      rowY += dx;
+    }
+    ForRowBands(size, [&](int first, int end) {
+      for (int64_t r = first; r + 8 <= end; r += 8)
+        wide(source, target + r * S, S, startX.data() + r, startY.data() + r, dx, dy, stretchX, stretchY);
+    });
+    return;
+  }
 #if defined(__SSE2__)
   // Four rows side by side, one to a double lane: each lane accumulates its own row's position
   // exactly as the loop below does (the row starts are the same running sums), so the additions

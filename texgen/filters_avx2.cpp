@@ -24,6 +24,8 @@ using LenzRowFnAvx2 = long long (*)(const unsigned*, unsigned*, int, long long, 
 using TilingRowFnAvx2 = long long (*)(const double*, long long, unsigned, const unsigned*, int, int, unsigned*, int);
 using PShiftRunFnAvx2 = long long (*)(const unsigned*, unsigned*, long long, int, int, int, int);
 using AdjustColorRowsFnAvx2 = long long (*)(unsigned*, long long, const unsigned char*, int, int, int);
+using RotorZoomRowsFnAvx2 = long long (*)(const unsigned*, unsigned*, long long, const double*, const double*, double,
+                                          double, double, double);
 
 #if defined(__AVX2__)
 namespace {
@@ -470,9 +472,71 @@ long long PShiftRun(const unsigned* P, unsigned* L, long long count, int sb, int
   return n;
 }
 
+// Eight rows of RotorZoom side by side, one to a double lane (rows 0..3 and 4..7 in two
+// registers), four columns at a time: each lane accumulates its row's position step by step
+// exactly as the scalar loop does (startX/startY: the rows' start positions), and the stretch is
+// the same product and division by 64 (an exact multiplication by 1/64; with both stretches 64 the
+// product and the division give the position itself, bit for bit, and are skipped). A position is
+// inside where its floor is 0 .. S - 1, which for a real is 0 <= v < S; truncating the floor of NaN
+// or of anything beyond 32 bits gives 0x80000000, outside too. A column of eight is one gather, in
+// which the lanes outside read nothing and give 0 (black); four columns of eight rows are turned
+// into runs of four along each row, which keep their own alpha. out: the first row (S pixels a
+// row). Returns the columns done.
+template <bool kUnit>
+long long RotorZoomRowsOf(const unsigned* source, unsigned* out, long long S, const double* startX,
+                          const double* startY, double dxD, double dyD, double kxD, double kyD) {
+  const __m256d ddx = _mm256_set1_pd(dxD), ddy = _mm256_set1_pd(dyD), kx = _mm256_set1_pd(kxD),
+                ky = _mm256_set1_pd(kyD), inv64 = _mm256_set1_pd(1.0 / 64);
+  const __m256i last = _mm256_set1_epi32(static_cast<int>(S - 1)), size = _mm256_set1_epi32(static_cast<int>(S));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  __m256d X[2] = {_mm256_loadu_pd(startX), _mm256_loadu_pd(startX + 4)};
+  __m256d Y[2] = {_mm256_loadu_pd(startY), _mm256_loadu_pd(startY + 4)};
+  auto floors = [&](const __m256d v[2], const __m256d k) {
+    __m128i i[2];
+    for (int h = 0; h < 2; ++h)
+      i[h] = _mm256_cvttpd_epi32(_mm256_floor_pd(kUnit ? v[h] : _mm256_mul_pd(_mm256_mul_pd(k, v[h]), inv64)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(i[0]), i[1], 1);
+  };
+  long long x = 0;
+  for (; x + 4 <= S; x += 4) {
+    __m256i column[4];
+    for (int c = 0; c < 4; ++c) {
+      const __m256i ix = floors(X, kx), iy = floors(Y, ky);
+      const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(ix, last), ix),
+                                          _mm256_cmpeq_epi32(_mm256_min_epu32(iy, last), iy));
+      column[c] = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(source),
+                                              _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, size)), in, 4);
+      for (int h = 0; h < 2; ++h) {
+        X[h] = _mm256_add_pd(X[h], ddx);
+        Y[h] = _mm256_add_pd(Y[h], ddy);
+      }
+    }
+    // Each 128-bit half holds four rows: the unpacks turn both halves' 4 x 4 blocks at once.
+    const __m256i t0 = _mm256_unpacklo_epi32(column[0], column[1]), t1 = _mm256_unpackhi_epi32(column[0], column[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(column[2], column[3]), t3 = _mm256_unpackhi_epi32(column[2], column[3]);
+    const __m256i rows[4] = {_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2),
+                             _mm256_unpacklo_epi64(t1, t3), _mm256_unpackhi_epi64(t1, t3)};
+    for (int r = 0; r < 4; ++r) {
+      unsigned* hi = out + (r + 4) * S + x;
+      unsigned* lo = out + r * S + x;
+      const __m256i own = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(hi), reinterpret_cast<const __m128i*>(lo));
+      _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(hi), reinterpret_cast<__m128i*>(lo),
+                           _mm256_or_si256(_mm256_and_si256(own, alpha), _mm256_andnot_si256(alpha, rows[r])));
+    }
+  }
+  return x;
+}
+
+long long RotorZoomRows(const unsigned* source, unsigned* out, long long S, const double* startX, const double* startY,
+                        double dx, double dy, double kx, double ky) {
+  return kx == 64 && ky == 64 ? RotorZoomRowsOf<true>(source, out, S, startX, startY, dx, dy, kx, ky)
+                              : RotorZoomRowsOf<false>(source, out, S, startX, startY, dx, dy, kx, ky);
+}
+
 }  // namespace
 
 PShiftRunFnAvx2 PShiftRunAvx2() { return &PShiftRun; }
+RotorZoomRowsFnAvx2 RotorZoomRowsAvx2() { return &RotorZoomRows; }
 AdjustColorRowsFnAvx2 AdjustColorRowsAvx2() { return &AdjustColorRows; }
 LenzRowFnAvx2 LenzRowAvx2() { return &LenzRow; }
 SinDistortRowFnAvx2 SinDistortRowAvx2() { return &SinDistortRow; }
@@ -502,6 +566,7 @@ SinDistortRowFnAvx2 SinDistortRowAvx2() { return nullptr; }
 LenzRowFnAvx2 LenzRowAvx2() { return nullptr; }
 AdjustColorRowsFnAvx2 AdjustColorRowsAvx2() { return nullptr; }
 PShiftRunFnAvx2 PShiftRunAvx2() { return nullptr; }
+RotorZoomRowsFnAvx2 RotorZoomRowsAvx2() { return nullptr; }
 #endif
 
 }  // namespace terra
