@@ -84,6 +84,11 @@ LenzRowFn LenzRowAvx2();
 
 using RotorZoomRowsFn = long long (*)(const unsigned*, unsigned*, long long, const double*, const double*, double,
                                       double, double, double);
+// A blur pass with one read 1..7 pixels back, as a recurrence in registers (filters_avx2.cpp);
+// null without AVX2.
+using BlurChainFn = void (*)(unsigned*, long long, const long long*, int, unsigned, long long, unsigned*, unsigned*);
+BlurChainFn BlurChainAvx2();
+
 // Eight rows of RotorZoom, four columns at a time (filters_avx2.cpp); null without AVX2.
 RotorZoomRowsFn RotorZoomRowsAvx2();
 
@@ -759,7 +764,30 @@ BlurBlocksFn BlurBlocksFor(const BlurPass& b, int& width) {
   return nullptr;
 }
 
+// The chain form for a pass with exactly one read 1..7 pixels back (returns false when it does not
+// apply): the others are not behind the pixel or at least 8 back, and the chunks are no longer
+// than the nearest of those.
+bool BlurPassChained(const BlurZones& z, const BlurPass& b) {
+  static const BlurChainFn chain = HasAvx2() ? BlurChainAvx2() : nullptr;
+  if (!chain || FilterLanes() < 32 || z.liveCount % 8 != 0) return false;
+  int near = -1, nearCount = 0;
+  int64_t far = 2048;
+  for (int k = 0; k < 4; ++k) {
+    const int64_t o = b.eighth[k];
+    if (o < 0 && o > -8) near = k, ++nearCount;
+    else if (o < 0) far = std::min(far, -o);
+  }
+  if (b.half < 0) far = std::min(far, -b.half);
+  if (nearCount != 1 || (b.half < 0 && b.half > -8)) return false;
+  const int64_t chunk = far & ~int64_t{7};
+  std::vector<uint32_t> work(static_cast<size_t>(2 * (chunk + 16)));
+  const long long offsets[5] = {b.half, b.eighth[0], b.eighth[1], b.eighth[2], b.eighth[3]};
+  chain(z.live, z.liveCount, offsets, near, b.brightness, chunk, work.data(), work.data() + chunk + 16);
+  return true;
+}
+
 void BlurPassFast(const BlurZones& z, const BlurPass& b) {
+  if (BlurPassChained(z, b)) return;
   uint32_t* V = z.live;
   const int64_t count = z.liveCount;
   // Blocks as wide as the nearest backward read allows (pairs read the pair before them as

@@ -24,6 +24,7 @@ using LenzRowFnAvx2 = long long (*)(const unsigned*, unsigned*, int, long long, 
 using TilingRowFnAvx2 = long long (*)(const double*, long long, unsigned, const unsigned*, int, int, unsigned*, int);
 using PShiftRunFnAvx2 = long long (*)(const unsigned*, unsigned*, long long, int, int, int, int);
 using AdjustColorRowsFnAvx2 = long long (*)(unsigned*, long long, const unsigned char*, int, int, int);
+using BlurChainFnAvx2 = void (*)(unsigned*, long long, const long long*, int, unsigned, long long, unsigned*, unsigned*);
 using RotorZoomRowsFnAvx2 = long long (*)(const unsigned*, unsigned*, long long, const double*, const double*, double,
                                           double, double, double);
 
@@ -472,6 +473,62 @@ long long PShiftRun(const unsigned* P, unsigned* L, long long count, int sb, int
   return n;
 }
 
+// A pass of the blur family with one backward read i = 1..7 pixels back (the eighth numbered
+// `near`), every other read either not behind the pixel or at least `chunk` pixels back. Such a
+// pass is a recurrence: pixel n takes the pass's own result at n - i. The live area goes in
+// chunks (a multiple of 8 pixels, at most the nearest of the far reads back): first every read
+// but the near one is summed for the whole chunk into R, eight pixels at a time (the far reads
+// then lie in earlier chunks, already written, the others in this chunk or later, not yet), with
+// the pixel's own alpha in R's alpha byte; then the near read's eighth is added pixel group by
+// pixel group, the result kept in a register for the next group i pixels on, and the brightness
+// added with saturation (the half and the four eighths add up to at most 251, so only that last
+// addition can saturate, as in the pairs). With i = 1 the pair's second pixel reads the first as
+// it was: every pixel is first formed with its neighbour as it was (right for the second of a
+// pair), then the first of each pair again with its neighbour's new value. The chunk's results go
+// through T back into V. R and T hold chunk + 16 pixels.
+void BlurChain(unsigned* V, long long count, const long long* offsets, int near, unsigned brightness,
+               long long chunk, unsigned* R, unsigned* T) {
+  const __m256i halfMask = _mm256_set1_epi32(0x007F7F7F);
+  const __m256i eighthMask = _mm256_set1_epi32(0x001F1F1F);
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i bright = _mm256_set1_epi32(static_cast<int>(brightness * 0x010101u));
+  auto eighth = [&](__m256i v) { return _mm256_and_si256(_mm256_srli_epi32(v, 3), eighthMask); };
+  const long long i = -offsets[1 + near];
+  const unsigned* others[3];
+  int otherCount = 0;
+  for (int k = 0; k < 4; ++k)
+    if (k != near) others[otherCount++] = V + offsets[1 + k];
+  const unsigned* ph = V + offsets[0];
+  for (long long a = 0; a < count; a += chunk) {
+    const long long len = chunk < count - a ? chunk : count - a;
+    for (long long n = 0; n < len; n += 8) {
+      const long long at = a + n;
+      __m256i v = _mm256_and_si256(_mm256_srli_epi32(Avx2::Load(ph + at), 1), halfMask);
+      for (int k = 0; k < 3; ++k) v = _mm256_add_epi8(v, eighth(Avx2::Load(others[k] + at)));
+      Avx2::Store(R + n, _mm256_or_si256(v, _mm256_and_si256(Avx2::Load(V + at), alphaMask)));
+    }
+    if (i == 1) {
+      // T[0] is the pixel before the chunk (already the pass's own); the chunk's pixels follow.
+      T[0] = V[a - 1];
+      for (long long n = 0; n < len; n += 8)
+        Avx2::Store(T + 1 + n, _mm256_adds_epu8(_mm256_add_epi8(Avx2::Load(R + n), eighth(Avx2::Load(V + a + n - 1))), bright));
+      for (long long n = 0; n < len; n += 8) {
+        const __m256i second = Avx2::Load(T + 1 + n);
+        const __m256i first = _mm256_adds_epu8(_mm256_add_epi8(Avx2::Load(R + n), eighth(Avx2::Load(T + n))), bright);
+        // Pixels n, n + 2, ... are the pairs' first: their neighbour's value is now the pass's own.
+        Avx2::Store(V + a + n, _mm256_blend_epi32(first, second, 0xAA));
+      }
+      continue;
+    }
+    __m256i prev = Avx2::Load(V + a - i);  // lanes 0 .. i - 1: pixels a - i .. a - 1, written
+    for (long long n = 0; n < len; n += i) {
+      prev = _mm256_adds_epu8(_mm256_add_epi8(Avx2::Load(R + n), eighth(prev)), bright);
+      Avx2::Store(T + n, prev);
+    }
+    for (long long n = 0; n < len; n += 8) Avx2::Store(V + a + n, Avx2::Load(T + n));
+  }
+}
+
 // Eight rows of RotorZoom side by side, one to a double lane (rows 0..3 and 4..7 in two
 // registers), four columns at a time: each lane accumulates its row's position step by step
 // exactly as the scalar loop does (startX/startY: the rows' start positions), and the stretch is
@@ -537,6 +594,7 @@ long long RotorZoomRows(const unsigned* source, unsigned* out, long long S, cons
 
 PShiftRunFnAvx2 PShiftRunAvx2() { return &PShiftRun; }
 RotorZoomRowsFnAvx2 RotorZoomRowsAvx2() { return &RotorZoomRows; }
+BlurChainFnAvx2 BlurChainAvx2() { return &BlurChain; }
 AdjustColorRowsFnAvx2 AdjustColorRowsAvx2() { return &AdjustColorRows; }
 LenzRowFnAvx2 LenzRowAvx2() { return &LenzRow; }
 SinDistortRowFnAvx2 SinDistortRowAvx2() { return &SinDistortRow; }
@@ -567,6 +625,7 @@ LenzRowFnAvx2 LenzRowAvx2() { return nullptr; }
 AdjustColorRowsFnAvx2 AdjustColorRowsAvx2() { return nullptr; }
 PShiftRunFnAvx2 PShiftRunAvx2() { return nullptr; }
 RotorZoomRowsFnAvx2 RotorZoomRowsAvx2() { return nullptr; }
+BlurChainFnAvx2 BlurChainAvx2() { return nullptr; }
 #endif
 
 }  // namespace terra
