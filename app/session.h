@@ -15,7 +15,9 @@ namespace terra {
 
 constexpr int kViewWidth = 1024;
 constexpr int kViewHeight = 768;
-constexpr int kPackPathBytes = 100;
+// The pack's path: long enough for any path the system can open (PATH_MAX), since a path cut to
+// fit would name another file for "Save pack" to write.
+constexpr int kPackPathBytes = 4096;
 
 struct EditorState {
   uint8_t currentScene = 0;
@@ -30,6 +32,8 @@ struct EditorState {
   char packPath[kPackPathBytes] = {};  // the pack last loaded or saved
   int32_t packNamed = 0;
   int32_t undoCounter = 0;
+  // Edits since the last load or save; the title marks them and closing asks before losing them.
+  int32_t unsavedChanges = 0;
 };
 
 // The blocks allocated once at start-up. The large ones are anonymous mappings: their pages cost

@@ -4,11 +4,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/layout.h"
+#include "app/sample_editor.h"
+#include "app/undo.h"
+#include "app/view3d.h"
 #include "platform/folders.h"
+#include "sampler/sample_program.h"
 #include "platform/worker_pool.h"
 #include "platform/ui.h"
 
 namespace terra {
+
+Application::Application()
+    : view3d(std::make_unique<ViewState>()),
+      layout(std::make_unique<LayoutState>()),
+      undo(std::make_unique<UndoHistory>()),
+      sampleEditor(std::make_unique<SampleEditor>()) {}
+
+Application::~Application() = default;
 
 std::string ReadFont(Application& app) {
   Workspace& w = app.workspace;
@@ -32,6 +45,7 @@ std::string ReadFont(Application& app) {
 bool StartUp(Application& app, Ui& ui, const StartOptions& options) {
   EditorState& e = app.editor;
   Workspace& w = app.workspace;
+  app.ui = &ui;
   w.programFolder = options.programFolder.empty() ? ProgramFolder() : options.programFolder;
   if (w.programFolder.back() != '/') w.programFolder += '/';
 
@@ -81,6 +95,8 @@ bool StartUp(Application& app, Ui& ui, const StartOptions& options) {
     r.builder->SetThreads(ThreadBudget());  // the same grid for any count
     InstallSceneCapture(r, t);
   }
+  InstallTimeline(r, *app.timeline);
+  app.timeline->music = {app.music.get(), [](void* music) { return static_cast<Music*>(music)->Position(); }};
   return fontError.empty();
 }
 

@@ -8,7 +8,9 @@
 #include "app/session.h"
 #include "model/project.h"
 #include "device/device_ops.h"
+#include "platform/music.h"
 #include "render/frame_renderer.h"
+#include "render/timeline.h"
 #include "texgen/texture_program.h"
 #include "texgen/texture_upload.h"
 
@@ -16,6 +18,11 @@ namespace terra {
 
 struct Clock;
 struct Ui;
+struct ViewState;
+struct LayoutState;
+struct UndoHistory;
+struct SampleEditor;
+struct SampleWorkspace;
 
 struct StartOptions {
   std::string programFolder;  // where the font and the help are read; empty: the executable's folder
@@ -41,11 +48,28 @@ struct Application {
   std::unique_ptr<SlotTextures> slotTextures = std::make_unique<SlotTextures>();
   // Draws the session's scene through the device; RenderScene reaches it through its hook.
   std::unique_ptr<FrameRenderer> renderer = std::make_unique<FrameRenderer>();
+  // The track's player, stepped by the renderer's frames, and its music (app/playback.h).
+  std::unique_ptr<TimelinePlayer> timeline = std::make_unique<TimelinePlayer>();
+  std::unique_ptr<Music> music = std::make_unique<Music>();
+
+  // The editor's windows, reached only through this; set by StartUp.
+  Ui* ui = nullptr;
+  std::unique_ptr<ViewState> view3d;
+  std::unique_ptr<LayoutState> layout;
+  std::unique_ptr<UndoHistory> undo;
+  std::unique_ptr<SampleWorkspace> samples;  // made with the sample panel
+  std::unique_ptr<SampleEditor> sampleEditor;
+
+  Application();
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
 };
 
 // Start values of the session, the workspace blocks, the font, empty texture slots, the device,
-// the texture upload and the renderer (with RenderScene's hook when there is a device). A missing or short font file is reported through ui once; start-up
-// goes on and text draws nothing then. Returns false when the font could not be read.
+// the texture upload, the renderer (with RenderScene's hook when there is a device) and the
+// timeline player on it, asking the music for its position. A missing or short font file is
+// reported through ui once; start-up goes on and text draws nothing then. Returns false when the font could not be read.
 bool StartUp(Application& app, Ui& ui, const StartOptions& options = {});
 
 // Reads the font file named by the project's fontFile from the program folder into fontBitmap;

@@ -16,6 +16,7 @@ int MergeCommand(const Args& args);
 int MeshCommand(const Args& args);
 int RenderCommand(const Args& args);
 int PickCommand(const Args& args);
+int PlayCommand(const Args& args);
 
 // Small shared helpers for argument parsing.
 struct Options {

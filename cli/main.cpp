@@ -25,6 +25,8 @@ const Subcommand kSubcommands[] = {
      "render <pack.tsc> [--scene N] [--camera N] [--time MS] [--quad] [--final] [--wireframe] "
      "[--animate] -o frame.png"},
     {"pick", terra::cli::PickCommand, "pick <pack.tsc> --scene N [--camera N] X Y"},
+    {"play", terra::cli::PlayCommand,
+     "play <pack.tsc> [--from MS] --to MS [--fps N] (-o DIR | --raw) [--trace trace.csv] [--audio out.wav]"},
     {"export", terra::cli::ExportCommand, "export <pack.tsc> -o out.h"},
     {"stats", terra::cli::StatsCommand, "stats <pack.tsc>"},
     {"merge", terra::cli::MergeCommand, "merge <a.tsc> <b.tsc> -o out.tsc [--force]"},

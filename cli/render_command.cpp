@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/frame_output.h"
 #include "cli/pack_loading.h"
 #include "platform/image_file.h"
 #include "render/frame_renderer.h"
@@ -65,25 +66,9 @@ int RenderCommand(const Args& args) {
   FrameRenderer& r = *lp.app.renderer;
   DrawView(r);
   const int w = r.settings.viewWidth, h = r.settings.viewHeight;
-  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-  DeviceSurface* surface = nullptr;
-  if (!r.device->GetRenderTarget(0, &surface)) return Fail("render: the device has no picture");
-  LockedRect locked;
-  if (surface->LockRect(&locked, nullptr, kLockDiscard)) {
-    for (int y = 0; y < h && y < surface->height; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) +
-                                                          static_cast<int64_t>(y) * locked.pitch);
-      for (int x = 0; x < w && x < surface->width; ++x) {
-        uint8_t* px = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-        px[0] = static_cast<uint8_t>(row[x] >> 16);
-        px[1] = static_cast<uint8_t>(row[x] >> 8);
-        px[2] = static_cast<uint8_t>(row[x]);
-        px[3] = 255;
-      }
-    }
-    surface->UnlockRect();
-  }
-  surface->Release();
+  std::vector<uint8_t> rgba;
+  const std::string read = ReadView(r, rgba);
+  if (!read.empty()) return Fail("render: " + read);
   const std::string written = WritePng(*out, w, h, rgba.data(), 3);
   if (!written.empty()) return Fail(written);
   std::printf("%s: scene %d, %d object(s), %s%s at %ld ms -> %s\n", input.c_str(), e.currentScene,

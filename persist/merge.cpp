@@ -4,61 +4,63 @@
 #include <cstring>
 #include <memory>
 
+#include "render/timeline_snapshot.h"
 #include "texgen/texture_program.h"
 
 namespace terra {
 
 void AppendProject(const Project& before, Project& p) {
   const int So = before.sceneCount;
-  // The previous project's records, shifted to where they go.
-  auto copy = std::make_unique<Project>(before);
+  // The previous project's objects, stacks and materials, shifted to where they go, in the same
+  // copy the timeline takes; clone records, counts and texture slots are read from before.
+  auto copy = NewSnapshot();
+  TakeSnapshot(before, *copy);
 
   const int Sn = p.sceneCount;
   const UsedRange used = UsedMaterialsAndSlots(p);
   const int Mn = used.lastMaterial + 1;
   const int Tn = used.lastTextureSlot + 1;
 
-  for (int s = 0; s < So; ++s) {
-    for (int o = 0; o < copy->objectCount[s]; ++o) {
-      ObjectRecord& ob = copy->scenes.objects[s][o];
+  for (int s = 0; s < So && s < kMaxScenes; ++s) {
+    for (int o = 0; o < before.objectCount[s]; ++o) {
+      ObjectRecord& ob = copy->objects[s][o];
       ob.material = static_cast<uint8_t>(ob.material + Mn);
       ob.textureSlot = static_cast<uint8_t>(ob.textureSlot + Tn);
       if (ob.type == kTypeRenderScene) ob.x = static_cast<int16_t>(ob.x + Sn);
     }
   }
   for (int m = 0; m < kStoredMaterialCount; ++m) {
-    MaterialRecord& r = copy->materials.materials[m];
+    MaterialRecord& r = copy->materials[m];
     r.displaceSlot = (r.displaceSlot + Tn) & 0xFF;
     r.stage1Slot = static_cast<uint8_t>(r.stage1Slot + Tn);
     r.stage2Slot = static_cast<uint8_t>(r.stage2Slot + Tn);
   }
-  for (TextureSlot& slot : copy->slots) {
-    const int end = std::clamp(slot.commandEnd, 1, kMaxTextureCommands + 1);
-    for (int k = 1; k < end; ++k)
-      if (slot.program[k].operation == kOpRenderScene) slot.program[k].p[0] += Sn;
-  }
 
+  // Highest first: each slot and scene is read before anything is written over it, even when
+  // before is the project itself.
   if (Tn <= kTextureSlotCount) {
-    for (int s = Tn; s < kTextureSlotCount; ++s) {
+    for (int s = kTextureSlotCount - 1; s >= Tn; --s) {
       TextureSlot& live = p.slots[s];
-      const TextureSlot& from = copy->slots[s - Tn];
-      std::memcpy(live.program, from.program, sizeof live.program);
-      std::memcpy(live.name, from.name, sizeof live.name);
-      live.size = from.size;
-      live.commandEnd = from.commandEnd;
-      live.type = from.type;
+      const TextureSlot& from = before.slots[s - Tn];
+      if (&live != &from) {
+        std::memcpy(live.program, from.program, sizeof live.program);
+        std::memcpy(live.name, from.name, sizeof live.name);
+        live.size = from.size;
+        live.commandEnd = from.commandEnd;
+        live.type = from.type;
+      }
+      const int end = std::clamp(live.commandEnd, 1, kMaxTextureCommands + 1);
+      for (int k = 1; k < end; ++k)
+        if (live.program[k].operation == kOpRenderScene) live.program[k].p[0] += Sn;
     }
   }
-  for (int m = Mn; m < kStoredMaterialCount; ++m) p.materials.materials[m] = copy->materials.materials[m - Mn];
-  for (int s = Sn; s < kMaxScenes; ++s) {
+  for (int m = Mn; m < kStoredMaterialCount; ++m) p.materials.materials[m] = copy->materials[m - Mn];
+  for (int s = kMaxScenes - 1; s >= Sn; --s) {
     const int from = s - Sn;
-    std::copy(std::begin(copy->scenes.objects[from]), std::end(copy->scenes.objects[from]),
-              p.scenes.objects[s]);
-    std::copy(std::begin(copy->scenes.clones[from]), std::end(copy->scenes.clones[from]),
-              p.scenes.clones[s]);
-    std::copy(std::begin(copy->scenes.stacks[from]), std::end(copy->scenes.stacks[from]),
-              p.scenes.stacks[s]);
-    p.objectCount[s] = copy->objectCount[from];
+    std::copy(std::begin(copy->objects[from]), std::end(copy->objects[from]), p.scenes.objects[s]);
+    std::copy(std::begin(before.scenes.clones[from]), std::end(before.scenes.clones[from]), p.scenes.clones[s]);
+    std::copy(std::begin(copy->stacks[from]), std::end(copy->stacks[from]), p.scenes.stacks[s]);
+    p.objectCount[s] = before.objectCount[from];
   }
   p.sceneCount = static_cast<uint8_t>(std::min(Sn + So, kMaxScenes));
 }

@@ -39,7 +39,7 @@ void PngWarning(png_structp, png_const_charp) {}
 }  // namespace
 
 std::string WritePng(const std::string& path, int width, int height, const uint8_t* rgba,
-                     int channels) {
+                     int channels, int compression) {
   // The picture is encoded in memory first, so that only a whole picture is ever saved, through
   // the same save as every other file (a temporary of its own beside the target).
   PngOut out;
@@ -55,6 +55,11 @@ std::string WritePng(const std::string& path, int width, int height, const uint8
     return path + ": cannot encode the picture: " + out.error;
   }
   png_set_write_fn(png, &out, AppendBytes, NoFlush);
+  if (compression >= 0) {
+    png_set_compression_level(png, compression > 9 ? 9 : compression);
+    // At the fast levels the filter search costs more than it saves: one filter for every row.
+    if (compression <= kFastPng) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  }
   png_set_IHDR(png, info, width, height, 8, channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

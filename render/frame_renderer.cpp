@@ -251,6 +251,15 @@ void DrawFrame(FrameRenderer& r) {
   const Project& p = *r.project;
   d.SetRenderState(RenderState::FogEnable, 0);
 
+  const uint32_t tick = (r.clock ? *r.clock : ProcessClock()).Milliseconds();
+  if (s.clockFrozen == 0) s.animTime = (tick * s.timeSpeed * (1.0 / 256) - s.timeOrigin) * kTickToTime;
+  s.frameTick = tick;
+  if (r.textureWork) r.textureWork->animTime = s.animTime;
+  // The timeline's step comes before the layers are collected: a row that cuts to another scene
+  // shows that scene, with its own layers, from the frame of the cut on. A frame that RenderScene
+  // draws into a texture runs none: it shows its own scene through its own camera slot.
+  if (s.timelinePlaying == 1 && r.captureDepth == 0 && r.timeline.step) r.timeline.step(r.timeline.user);
+
   const int edited = EditedScene(r);
   // The list is kept apart from the settings while it is drawn: a texture regenerated inside a
   // layer may draw a frame of its own, which collects its own layers.
@@ -265,12 +274,6 @@ void DrawFrame(FrameRenderer& r) {
     layers[layerCount++] = l;
   }
   s.layerCount = layerCount;
-
-  const uint32_t tick = (r.clock ? *r.clock : ProcessClock()).Milliseconds();
-  if (s.clockFrozen == 0) s.animTime = (tick * s.timeSpeed * (1.0 / 256) - s.timeOrigin) * kTickToTime;
-  s.frameTick = tick;
-  if (r.textureWork) r.textureWork->animTime = s.animTime;
-  if (s.timelinePlaying == 1 && r.timeline.step) r.timeline.step(r.timeline.user);
 
   const ViewToggles& t = *r.session.toggles;
   d.SetTransform(TransformState::Projection, Projection(t.orthographic != 0));

@@ -22,3 +22,8 @@ for scene in 0 1 2; do
 done
 "$build/bin/terramolder-cli" render "$root/examples/demo.tsc" --quad -o "$root/out/demo_quad.png"
 echo "wrote $root/out/demo_frame*.png and $root/out/demo_quad.png"
+# The first seconds of the demo's track as the intro plays them, 30 frames a second, with the
+# player's trace and the music over the same interval (README: "play", and ffmpeg for a video).
+"$build/bin/terramolder-cli" play "$root/examples/demo.tsc" --to 6000 -o "$root/out/demo_play" \
+  --trace "$root/out/demo_play.csv" --audio "$root/out/demo_play.wav"
+echo "wrote $root/out/demo_play/frame_*.png, $root/out/demo_play.csv and $root/out/demo_play.wav"

@@ -7,9 +7,12 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev
+  libsdl2-dev libopenmpt-dev
   sox imagemagick
   clang libclang-rt-14-dev
   libegl-dev libgl1-mesa-dev libgl1-mesa-dri
+  qt6-base-dev libsdl2-dev libopenmpt-dev
+  xvfb xauth xdotool x11-apps
 )
 
 missing=()

@@ -113,6 +113,8 @@ TEST(Layering, RulesPlaceFilesAndAllowOnlyDownward) {
       {"platform/qt/window.cpp", "app/startup.h", ""},
       {"platform/qt/window.cpp", "sampler/effects.h", ""},
       {"platform/qt/window.cpp", "cli/commands.h", "qt may not depend on cli"},
+      {"app/commands.cpp", "platform/qt/qt_ui.h", "app may not depend on qt"},
+      {"platform/file_type.cpp", "platform/qt/qt_ui.h", "platform may not depend on qt"},
       {"model/materials.h", "device/device_ops.h", ""},
       {"model/materials.h", "texgen/texture_program.h", "model may not depend on texgen"},
       {"texgen/layer_image.cpp", "model/materials.h", ""},
@@ -191,7 +193,7 @@ TEST(Layering, SourcesIncludeOnlyDownward) {
   std::map<std::string, int> filesPerModule;
   for (const std::string& f : files) ++filesPerModule[ModuleOf(f)];
   for (const char* m : {"platform", "device", "model", "texgen", "geometry", "render", "persist",
-                        "sampler", "app", "cli", "reference"})
+                        "sampler", "app", "qt", "cli", "reference"})
     EXPECT_GT(filesPerModule[m], 0) << "no sources of " << m << " under " << root;
 
   std::vector<std::string> failures;
@@ -237,7 +239,7 @@ TEST(Layering, BuildLinksOnlyDownward) {
       if (!allowed->second.count(below)) failures.push_back(module + " links " + below);
   }
   for (const char* m : {"platform", "device", "model", "texgen", "geometry", "render", "persist", "sampler",
-                        "app", "reference"})
+                        "app", "qt", "reference"})
     EXPECT_TRUE(modules.count(m)) << m << " is not built as a module library";
   std::ostringstream all;
   for (const std::string& f : failures) all << "\n  " << f;

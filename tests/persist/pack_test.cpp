@@ -64,7 +64,7 @@ TEST(Pack, RoundTripGivesIdenticalBytes) {
   EXPECT_EQ(g.materials->materials[2].displaceSlot, 4);
   EXPECT_DOUBLE_EQ(g.cameras->slots[1][kCamZoom], 1.5);
   EXPECT_EQ(g.track->tracks[0][3].command, kTrackSldCam);
-  EXPECT_STREQ(g.track->musicName, "demo.xm");
+  EXPECT_STREQ(g.track->musicName, "demo.mod");
   EXPECT_STREQ(g.ws().slots[3].program[3].text, "TERRA, END");
   EXPECT_EQ(g.ws().slots[7].type, 1);
   EXPECT_EQ(g.editor.packNamed, 0);  // only ReadPack of a file names the project

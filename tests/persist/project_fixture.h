@@ -220,15 +220,24 @@ inline void BuildDemoProject(ProjectFixture& f) {
   std::memcpy(f.cameras->slots, views, sizeof views);
   std::memcpy(f.editor.camera, views[0], sizeof f.editor.camera);
 
-  // Track: cut, slide the camera, slide a material, freeze the clock, back to the start.
-  const TrackRow rows[] = {{kTrackSetScn, 0, 0, 0, 0}, {kTrackSetCam, 0, 0, 0, 0},
-                           {kTrackEmpty, 0, 0, 0, 0},  {kTrackSldCam, 1, 0, 0, 0},
-                           {kTrackSldMat, 1, 2, 0, 0}, {kTrackCamITp, 1, 0, 0, 0},
-                           {kTrackSldCam, 2, 0, 0, 0}, {kTrackStopMat, 1, 0, 0, 0},
-                           {kTrackPAnim, 1, 0, 0, 0},  {kTrackSetSpd, 4, 0, 0, 0},
-                           {kTrackSetScn, 1, 0, 0, 0}, {kTrackPAnim, 0, 0, 0, 0}};
+  // Track: every command. Cut to the world, slide a material and the camera, cut to the object
+  // study, slide an object, more materials and the camera (Catmull-Rom), freeze the animation,
+  // faster rows, follow the cube from the sun, restart the animation, slide the world in from
+  // the study's records. A scene slide's end row begins the next slide, towards the scene of
+  // the next SldScn row or else of row 998 (empty: scene 0): ending in scene 0 keeps it still.
+  const TrackRow rows[] = {
+      {kTrackSetScn, 0, 0, 0, 0},  {kTrackSetCam, 0, 0, 0, 0},  {kTrackSldMat, 1, 4, 0, 0},
+      {kTrackSldCam, 1, 0, 0, 0},  {kTrackCamITp, 0, 0, 0, 0},  {kTrackSetScn, 1, 0, 0, 0},
+      {kTrackMatITp, 1, 0, 0, 0},  {kTrackSldCam, 2, 0, 0, 0},  {kTrackStopMat, 1, 0, 0, 0},
+      {kTrackSldObj, 2, 0, 1, 0},  {kTrackSldMat, 0, 2, 0, 0},  {kTrackSldCam, 3, 0, 0, 0},
+      {kTrackCamITp, 2, 0, 0, 0},  {kTrackStopObj, 2, 0, 0, 0}, {kTrackStopMat, 0, 0, 0, 0},
+      {kTrackSldCam, 0, 0, 0, 0},  {kTrackPAnim, 1, 0, 0, 0},   {kTrackSetSpd, 4, 0, 0, 0},
+      {kTrackCamCap, 0, 4, 0, 0},  {kTrackEmpty, 0, 0, 0, 0},   {kTrackEmpty, 0, 0, 0, 0},
+      {kTrackPAnim, 0, 0, 0, 0},   {kTrackSetCam, 1, 0, 0, 0},  {kTrackSldScn, 1, 0, 0, 0},
+      {kTrackEmpty, 0, 0, 0, 0},   {kTrackEmpty, 0, 0, 0, 0},   {kTrackEmpty, 0, 0, 0, 0},
+      {kTrackSldScn, 0, 0, 0, 0},  {kTrackSetScn, 0, 0, 0, 0},  {kTrackSetSpd, 8, 0, 0, 0}};
   std::memcpy(f.track->tracks[0], rows, sizeof rows);
-  std::snprintf(f.track->musicName, sizeof f.track->musicName, "%s", "demo.xm");
+  std::snprintf(f.track->musicName, sizeof f.track->musicName, "%s", "demo.mod");
 }
 
 }  // namespace terra::test

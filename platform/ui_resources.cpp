@@ -1,0 +1,269 @@
+#include "platform/ui_resources.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace terra {
+
+// Written by the build from resources/ (ui_resources_data.cpp).
+extern const char* const kMenusText;
+struct PanelText {
+  int number;
+  const char* text;
+};
+extern const PanelText kPanelTexts[];
+extern const int kPanelTextCount;
+
+namespace {
+
+// Splits a line into words; a word in double quotes keeps its blanks, and key="value" stays one
+// word with the quotes removed from the value.
+bool Words(const std::string& line, std::vector<std::string>& words, std::string& error) {
+  words.clear();
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size() || line[i] == '#') break;
+    std::string word;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+      if (line[i] == '"') {
+        const size_t close = line.find('"', i + 1);
+        if (close == std::string::npos) {
+          error = "a quote is not closed";
+          return false;
+        }
+        word += line.substr(i + 1, close - i - 1);
+        i = close + 1;
+      } else {
+        word += line[i++];
+      }
+    }
+    words.push_back(word);
+  }
+  return true;
+}
+
+bool Number(const std::string& word, int& value) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  const long v = std::strtol(word.c_str(), &end, 10);
+  if (*end != 0 || v < -1000000 || v > 1000000) return false;
+  value = int(v);
+  return true;
+}
+
+std::string LineError(int line, const std::string& what) {
+  return "line " + std::to_string(line) + ": " + what;
+}
+
+}  // namespace
+
+bool ParseMenus(const std::string& text, std::vector<MenuSpec>& out, std::string& error) {
+  out.clear();
+  std::istringstream in(text);
+  std::string line;
+  std::vector<std::vector<MenuItemSpec>*> open;  // the entry lists being filled, innermost last
+  std::vector<std::string> w;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!Words(line, w, error)) {
+      error = LineError(number, error);
+      return false;
+    }
+    if (w.empty()) continue;
+    if (w[0] == "menu") {
+      MenuSpec m;
+      if (!open.empty() || w.size() != 2 || !Number(w[1], m.number)) {
+        error = LineError(number, "\"menu <number>\" outside any menu expected");
+        return false;
+      }
+      out.push_back(m);
+      open.push_back(&out.back().items);
+    } else if (open.empty()) {
+      error = LineError(number, "an entry outside any menu");
+      return false;
+    } else if (w[0] == "end") {
+      open.pop_back();
+    } else if (w[0] == "separator") {
+      MenuItemSpec s;
+      s.kind = MenuItemSpec::Kind::Separator;
+      open.back()->push_back(s);
+    } else if (w[0] == "popup" && w.size() == 2) {
+      MenuItemSpec p;
+      p.kind = MenuItemSpec::Kind::Popup;
+      p.text = w[1];
+      open.back()->push_back(p);
+      open.push_back(&open.back()->back().children);
+    } else if (w[0] == "item" && w.size() >= 3) {
+      MenuItemSpec it;
+      if (!Number(w[1], it.command)) {
+        error = LineError(number, "a command number expected");
+        return false;
+      }
+      it.text = w[2];
+      for (size_t k = 3; k < w.size(); ++k) {
+        if (w[k] == "checked") it.checked = true;
+        else if (w[k].rfind("tip=", 0) == 0) it.tip = w[k].substr(4);
+        else {
+          error = LineError(number, "unknown option " + w[k]);
+          return false;
+        }
+      }
+      open.back()->push_back(it);
+    } else {
+      error = LineError(number, "unknown entry " + w[0]);
+      return false;
+    }
+  }
+  if (!open.empty()) {
+    error = "a menu or popup is not ended";
+    return false;
+  }
+  return true;
+}
+
+bool ParsePanel(int panelNumber, const std::string& text, PanelSpec& out, std::string& error) {
+  static const struct {
+    const char* name;
+    ControlKind kind;
+  } kKinds[] = {{"label", ControlKind::Label},   {"edit", ControlKind::Edit},
+                {"number", ControlKind::Number}, {"button", ControlKind::Button},
+                {"check", ControlKind::Check},   {"list", ControlKind::List},
+                {"combo", ControlKind::Combo},   {"slider", ControlKind::Slider},
+                {"image", ControlKind::Image},   {"swatch", ControlKind::Swatch}};
+  out = PanelSpec{};
+  out.number = panelNumber;
+  std::istringstream in(text);
+  std::string line;
+  std::vector<std::string> w;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!Words(line, w, error)) {
+      error = LineError(number, error);
+      return false;
+    }
+    if (w.empty()) continue;
+    if (w[0] == "title" && w.size() == 2) {
+      out.title = w[1];
+      continue;
+    }
+    if (w[0] == "row" && w.size() == 1) {
+      out.rows.emplace_back();
+      continue;
+    }
+    ControlSpec c;
+    bool known = false;
+    for (const auto& k : kKinds)
+      if (w[0] == k.name) {
+        c.kind = k.kind;
+        known = true;
+      }
+    if (!known || w.size() < 2 || !Number(w[1], c.id)) {
+      error = LineError(number, "\"<kind> <id> [\"label\"] [options]\" expected");
+      return false;
+    }
+    if (out.rows.empty()) {
+      error = LineError(number, "a control before the first row");
+      return false;
+    }
+    size_t k = 2;
+    if (w.size() > 2 && w[2].find('=') == std::string::npos) c.label = w[k++];
+    for (; k < w.size(); ++k) {
+      const size_t eq = w[k].find('=');
+      const std::string name = eq == std::string::npos ? w[k] : w[k].substr(0, eq);
+      const std::string value = eq == std::string::npos ? "" : w[k].substr(eq + 1);
+      int* field = name == "stretch" ? &c.stretch
+                   : name == "width" ? &c.width
+                   : name == "height" ? &c.height
+                   : name == "min" ? &c.minimum
+                   : name == "max" ? &c.maximum
+                                   : nullptr;
+      if (name == "tip") c.tip = value;
+      else if (!field || !Number(value, *field)) {
+        error = LineError(number, "bad option " + w[k]);
+        return false;
+      }
+    }
+    if (c.id >= 0)
+      for (const auto& row : out.rows)
+        for (const auto& other : row)
+          if (other.id == c.id) {
+            error = LineError(number, "control " + std::to_string(c.id) + " appears twice");
+            return false;
+          }
+    out.rows.back().push_back(c);
+  }
+  return true;
+}
+
+namespace {
+
+[[noreturn]] void BrokenTable(const std::string& what, const std::string& error) {
+  std::fprintf(stderr, "terramolder: the compiled-in %s is broken: %s\n", what.c_str(),
+               error.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+const std::vector<MenuSpec>& Menus() {
+  static const std::vector<MenuSpec> menus = [] {
+    std::vector<MenuSpec> m;
+    std::string error;
+    if (!ParseMenus(kMenusText, m, error)) BrokenTable("menus.txt", error);
+    return m;
+  }();
+  return menus;
+}
+
+const MenuSpec* FindMenu(int number) {
+  for (const MenuSpec& m : Menus())
+    if (m.number == number) return &m;
+  return nullptr;
+}
+
+const std::vector<PanelSpec>& Panels() {
+  static const std::vector<PanelSpec> panels = [] {
+    std::vector<PanelSpec> p(kPanelTextCount);
+    for (int i = 0; i < kPanelTextCount; ++i) {
+      std::string error;
+      if (!ParsePanel(kPanelTexts[i].number, kPanelTexts[i].text, p[i], error))
+        BrokenTable("panel " + std::to_string(kPanelTexts[i].number), error);
+    }
+    return p;
+  }();
+  return panels;
+}
+
+const PanelSpec* FindPanel(int number) {
+  for (const PanelSpec& p : Panels())
+    if (p.number == number) return &p;
+  return nullptr;
+}
+
+const ControlSpec* FindControl(const PanelSpec& panel, int id) {
+  for (const auto& row : panel.rows)
+    for (const ControlSpec& c : row)
+      if (c.id == id) return &c;
+  return nullptr;
+}
+
+const MenuItemSpec* FindPopup(int number, const std::vector<std::string>& titles) {
+  const MenuSpec* m = FindMenu(number);
+  if (!m) return nullptr;
+  const std::vector<MenuItemSpec>* items = &m->items;
+  const MenuItemSpec* found = nullptr;
+  for (const std::string& t : titles) {
+    found = nullptr;
+    for (const MenuItemSpec& it : *items)
+      if (it.kind == MenuItemSpec::Kind::Popup && it.text == t) found = &it;
+    if (!found) return nullptr;
+    items = &found->children;
+  }
+  return found;
+}
+
+}  // namespace terra
