@@ -124,6 +124,30 @@ __m256i EdgePairs(const __m256i s[9]) {
   return _mm256_packus_epi16(EdgePairsHalf<false>(s), EdgePairsHalf<true>(s));
 }
 
+// Emboss with its differences formed as the bytes widen: bytes of two samples interleaved and
+// multiply-added with +1 and -1 (vpmaddubsw) give their difference in a 16-bit lane (at most 255
+// either way), in the order of Lo8/Hi8. With a = TR - BL, b = BR - TL + 128, gx = b + a + (MR - ML)
+// and gy = b - a + (BM - TM): the definition's sums regrouped, the same integers. Then exactly
+// NeighbourLanes::Emboss: gx² + gy² by madd, the single-precision root, the saturating packs.
+template <bool High>
+__m256i EmbossPairsHalf(const __m256i s[9]) {
+  using N = NeighbourLanes<Avx2>;
+  const __m256i plusMinus = _mm256_set1_epi16(static_cast<short>(0xFF01));  // bytes +1, -1
+  auto difference = [&](int p, int m) {
+    const __m256i v = High ? _mm256_unpackhi_epi8(s[p], s[m]) : _mm256_unpacklo_epi8(s[p], s[m]);
+    return _mm256_maddubs_epi16(v, plusMinus);
+  };
+  const __m256i a = difference(N::TR, N::BL);
+  const __m256i b = _mm256_add_epi16(difference(N::BR, N::TL), _mm256_set1_epi16(128));
+  const __m256i gx = _mm256_add_epi16(_mm256_add_epi16(b, a), difference(N::MR, N::ML));
+  const __m256i gy = _mm256_add_epi16(_mm256_sub_epi16(b, a), difference(N::BM, N::TM));
+  const __m256i lo = _mm256_unpacklo_epi16(gx, gy), hi = _mm256_unpackhi_epi16(gx, gy);
+  return _mm256_packs_epi32(Avx2::RootTrunc32(_mm256_madd_epi16(lo, lo)), Avx2::RootTrunc32(_mm256_madd_epi16(hi, hi)));
+}
+__m256i EmbossPairs(const __m256i s[9]) {
+  return _mm256_packus_epi16(EmbossPairsHalf<false>(s), EmbossPairsHalf<true>(s));
+}
+
 // Map2dPShift's row, eight destinations at a time from x on while they fit. The displacement of
 // a map byte v, ((v - S/2) * k) / 128 + offset (the quotient truncated toward zero) wrapped into
 // 0..S - 1, is formed in 32-bit lanes: the caller passes k and the offsets only when |k| and
@@ -606,6 +630,7 @@ SharpenRowsFnAvx2 SharpenRowsAvx2() { return &SharpenTwoRows::Rows; }
 NeighbourRowFnAvx2 NeighbourRowAvx2(int filter) {
   if (filter == kNbSharpen) return &NeighbourLanes<Avx2>::Row<&SharpenPairs>;
   if (filter == kNbEdge) return &NeighbourLanes<Avx2>::Row<&EdgePairs, false>;
+  if (filter == kNbEmboss) return &NeighbourLanes<Avx2>::Row<&EmbossPairs>;
   return NeighbourRowFor<Avx2>(static_cast<NeighbourFilter>(filter));
 }
 MixRowFnAvx2 MixRowAvx2(int mode) { return MixRowFor<Avx2>(mode); }
