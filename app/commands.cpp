@@ -532,11 +532,15 @@ void StartEditor(Application& app, const std::vector<std::string>& args) {
   RefreshAllPanels(app);
   // The project as it starts is the history's first state, so the first edit can be undone.
   RestartHistory(app);
-  RunCommand(app, kLoadScheme);
+  // The recent list, the scheme files a first start writes, and "Load scheme" of scheme 1.
+  StartLayout(app);
   FillTrackerList(app);
+  // Work a crashed run left is offered before the command line's pack, which then asks before
+  // it replaces recovered work.
+  StartUndoSession(app);
   std::string pack;
   for (const std::string& a : args) pack += (pack.empty() ? "" : " ") + a;
-  if (!pack.empty()) LoadPackFromPath(app, pack, true);
+  if (!pack.empty()) OpenPackFromCommandLine(app, pack);
   app.ui->FocusWindow(WindowId::View3D);
 }
 

@@ -11,9 +11,10 @@ namespace terra {
 void MainWindowKey(Application& app, const KeyEvent& key);
 
 // The windowed steps of start-up, after StartUp: every panel refreshed from the tables, the undo
-// history started from the empty project, the layout scheme applied ("Load scheme"), the tracker
-// list filled, the pack named by the command line opened, and the keyboard focus given to the 3D
-// view. args are the command line's
+// history started from the empty project, the layout started (StartLayout: the recent list, the
+// schemes a first start writes, scheme 1 applied), the tracker list filled, the unsaved work of a
+// run that did not end cleanly offered (StartUndoSession), the pack named by the command line
+// opened (OpenPackFromCommandLine), and the keyboard focus given to the 3D view. args are the command line's
 // arguments after the program's name; together, joined by blanks, they name one pack (a path
 // with blanks needs no quotes).
 void StartEditor(Application& app, const std::vector<std::string>& args);

@@ -5,11 +5,13 @@
 #include "app/commands.h"
 #include "app/texture_editor.h"
 #include "app/sample_editor.h"
+#include "app/undo.h"
 #include "app/view3d.h"
 
 namespace terra {
 
 void WindowKey(Application& app, WindowId w, const KeyEvent& key, bool down) {
+  if ((w == WindowId::Main || w == WindowId::View3D) && UndoKey(app, key, down)) return;
   switch (w) {
     case WindowId::Main:
       if (down) MainWindowKey(app, key);
@@ -44,6 +46,7 @@ void WindowPointer(Application& app, WindowId w, PointerAction action, const Poi
 
 void WindowResized(Application& app, WindowId w, int width, int height) {
   if (w == WindowId::View3D) View3DResized(app, width, height);
+  if (w == WindowId::TextureView) TextureViewResized(app, width, height);
 }
 
 void PanelControl(Application& app, WindowId w, int control, ControlEvent event) {
@@ -66,6 +69,8 @@ namespace terra {
 
 void Idle(Application& app, uint32_t nowMs) {
   View3DIdle(app, nowMs);
+  TextureEditorIdle(app);
+  SamplePanelIdle(app);
   RecoveryIdle(app, nowMs);
 }
 

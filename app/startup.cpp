@@ -6,6 +6,7 @@
 
 #include "app/layout.h"
 #include "app/sample_editor.h"
+#include "app/texture_editor.h"
 #include "app/undo.h"
 #include "app/view3d.h"
 #include "platform/folders.h"
@@ -19,7 +20,8 @@ Application::Application()
     : view3d(std::make_unique<ViewState>()),
       layout(std::make_unique<LayoutState>()),
       undo(std::make_unique<UndoHistory>()),
-      sampleEditor(std::make_unique<SampleEditor>()) {}
+      sampleEditor(std::make_unique<SampleEditor>()),
+      textureEditor(std::make_unique<TextureEditor>()) {}
 
 Application::~Application() = default;
 
@@ -68,6 +70,7 @@ bool StartUp(Application& app, Ui& ui, const StartOptions& options) {
   if (!fontError.empty()) ui.ShowMessage(fontError, "error");
 
   EmptyAllSlots(t);
+  CreateSamplePanel(app);
 
   if (options.withDevice) {
     DeviceOptions d;
@@ -78,6 +81,7 @@ bool StartUp(Application& app, Ui& ui, const StartOptions& options) {
   }
   app.slotTextures->device = app.device.get();
   InstallTextureUpload(t, *app.slotTextures);
+  CreateTexturePanel(app);
 
   FrameRenderer& r = *app.renderer;
   r.settings = RenderSettings{};

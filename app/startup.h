@@ -22,6 +22,7 @@ struct ViewState;
 struct LayoutState;
 struct UndoHistory;
 struct SampleEditor;
+struct TextureEditor;
 struct SampleWorkspace;
 
 struct StartOptions {
@@ -59,6 +60,7 @@ struct Application {
   std::unique_ptr<UndoHistory> undo;
   std::unique_ptr<SampleWorkspace> samples;  // made with the sample panel
   std::unique_ptr<SampleEditor> sampleEditor;
+  std::unique_ptr<TextureEditor> textureEditor;  // the texture panel's and view's state
 
   Application();
   ~Application();

@@ -9,9 +9,9 @@
 namespace terra {
 
 // One rectangle per WindowId (the entry of the main window is the work area itself):
-// the 3D view at the top left with the tracker under it; the texture view, the objects and the
-// modifiers panels in a middle column; the texture editor, the material editor and the sample
-// generator on the right.
+// the 3D view at the top left with the tracker under it; the objects and the modifiers panels in
+// a middle column; the texture view, the texture editor, the material editor and the sample
+// generator on the right. Together they cover the work area without overlapping.
 std::array<ScreenRect, kWindowCount> DefaultArrangement(const ScreenRect& workArea);
 
 // Places every window (not the main one) where DefaultArrangement says and shows it.

@@ -1,6 +1,7 @@
 #include "render/frame_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "geometry/clones.h"
@@ -86,6 +87,7 @@ void CullByNormalMode(Device& d, int normalMode) {
 }
 
 void DrawBuilt(FrameRenderer& r) {
+  r.stats.triangles += std::max(0, r.builder->triangleCount);
   if (r.builder->triangleCount > 0)
     r.device->DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(r.builder->triangleCount),
                               r.builder->vertices.get(), sizeof(MeshVertex));
@@ -236,7 +238,10 @@ DeviceTexture* SlotTexture(const FrameRenderer& r, int slot) {
 void SetupCamera(FrameRenderer& r) { r.settings.rotation = SetupCamera(r.session.camera); }
 
 void BuildObject(FrameRenderer& r, int object) {
+  const auto start = std::chrono::steady_clock::now();
   BuildObjectMeshAt(*r.builder, r.project->scenes, r.drawScene, object, r.env);
+  r.stats.meshNanoseconds +=
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
   r.settings.timeSpeed = r.builder->timeSpeed;
 }
 

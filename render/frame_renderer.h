@@ -75,6 +75,13 @@ struct TimelineHook {
   void (*step)(void* user) = nullptr;
 };
 
+// What the frames drawn since the counters were last cleared cost: the triangles handed to the
+// device and the time spent building meshes. The 3D view shows them; nothing reads them back.
+struct FrameStats {
+  int64_t triangles = 0;
+  int64_t meshNanoseconds = 0;
+};
+
 // The largest texture slot: the capture holds a picture of that size.
 constexpr int kLargestSlotSize = 2048;
 constexpr size_t kCapturePixels = size_t{kLargestSlotSize} * kLargestSlotSize;
@@ -91,6 +98,7 @@ struct FrameRenderer {
   Clock* clock = nullptr;               // null: the process clock
   uint32_t* captureBuffer = nullptr;    // kCapturePixels
   TimelineHook timeline;
+  FrameStats stats;
 
   std::unique_ptr<MeshBuilder> builder = std::make_unique<MeshBuilder>();
   // The radius aid builds its wire sphere here, in a record no scene of the project owns.

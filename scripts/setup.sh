@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   libegl-dev libgl1-mesa-dev libgl1-mesa-dri
   qt6-base-dev libsdl2-dev libopenmpt-dev
-  xvfb xauth xdotool x11-apps
+  xvfb xauth xdotool x11-apps fonts-dejavu-core xdg-utils
 )
 
 missing=()

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "app/commands.h"
-#include "app/project_files.h"
 #include "platform/file_io.h"
 #include "platform/file_type.h"
 #include "platform/qt/qt_ui.h"
+#include "platform/qt/view3d_window.h"
 #include "platform/window_arrangement.h"
 
 namespace terra::qt {
@@ -22,18 +22,6 @@ namespace {
 constexpr const char* kUsage =
     "usage: terramolder [pack.tsc]\n"
     "       terramolder --screenshot out.png [pack.tsc]\n";
-
-// The windows filled from the tables, then the pack named on the command line opened.
-void StartWindows(Application& app, QtUi& ui, const std::string& pack) {
-  RefreshAllPanels(app);
-  if (pack.empty()) return;
-  if (auto refused = LoadPack(app, pack, ui)) {
-    ui.ShowMessage(refused->message, "error");
-    return;
-  }
-  RefreshAllPanels(app);
-  ui.SetWindowTitle(WindowId::Main, app.editor.packPath);
-}
 
 // A picture of the main window as it stands, written as PNG through a safe save.
 int WriteScreenshot(QtUi& ui, const std::string& path) {
@@ -102,6 +90,12 @@ int RunEditor(int argc, char** argv) {
     std::fprintf(stderr, "terramolder: %s\n%s", args.error.c_str(), kUsage);
     return 2;
   }
+  // The picture never replaces the pack it shows.
+  if (!args.screenshot.empty() && !args.pack.empty())
+    if (const std::string e = CheckOutputs({args.pack}, {args.screenshot}); !e.empty()) {
+      std::fprintf(stderr, "terramolder: %s\n", e.c_str());
+      return 2;
+    }
 
   // Off the window's thread: the cache updaters may take a moment, and nothing waits for them.
   std::thread registration([] { RegisterFileTypeAtStart(); });
@@ -119,9 +113,12 @@ int RunEditor(int argc, char** argv) {
   StartOptions options;
   options.deviceThreads = 0;  // the process's thread budget; frames are the same for any count
   ui.runCore([&] { StartUp(app, ui, options); });
+  InstallView3D(ui, app);
   ArrangeWindows(ui);
-  ui.runCore([&] { StartWindows(app, ui, args.pack); });
-  ui.FocusWindow(WindowId::View3D);
+  // The windowed steps: panels, the layout scheme, the tracker, the pack, the focus on the view.
+  std::vector<std::string> packArgs;
+  if (!args.pack.empty()) packArgs.push_back(args.pack);
+  ui.runCore([&] { StartEditor(app, packArgs); });
   ui.RequestFrame();
   ui.startIdle();
 

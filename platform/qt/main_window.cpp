@@ -8,6 +8,7 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStatusBar>
 
 #include "platform/qt/input_events.h"
@@ -75,20 +76,29 @@ MainWindow::MainWindow(WindowEvents& events, PanelLookup lookup) : events_(event
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area_->viewport()->setMouseTracking(true);
   area_->viewport()->installEventFilter(this);
+  area_->installEventFilter(this);
   setCentralWidget(area_);
   statusBar()->setSizeGripEnabled(true);
 
   for (int i = 1; i < kWindowCount; ++i) {
     const WindowId w = WindowId(i);
     QWidget* content;
-    if (w == WindowId::View3D || w == WindowId::TextureView)
-      content = new PictureView(w, events_);
-    else
+    QWidget* frame;
+    if (w == WindowId::View3D || w == WindowId::TextureView) {
+      content = frame = new PictureView(w, events_);
+      content->setObjectName(w == WindowId::View3D ? "view3d" : "textureView");
+    } else {
       content = new PanelWidget(w, lookup(TemplateOf(w)), events_);
-    content->setObjectName(w == WindowId::View3D        ? "view3d"
-                           : w == WindowId::TextureView ? "textureView"
-                                                        : QStringLiteral("panel%1").arg(TemplateOf(w)));
-    QMdiSubWindow* sub = area_->addSubWindow(content);
+      content->setObjectName(QStringLiteral("panel%1").arg(TemplateOf(w)));
+      // A panel smaller than its controls need (a small layout, a rolled-up panel) scrolls
+      // instead of piling its controls on each other.
+      auto* scroll = new QScrollArea;
+      scroll->setWidget(content);
+      scroll->setWidgetResizable(true);
+      scroll->setFrameShape(QFrame::NoFrame);
+      frame = scroll;
+    }
+    QMdiSubWindow* sub = area_->addSubWindow(frame);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     sub->setWindowTitle(StartTitle(w, lookup));
     sub->installEventFilter(this);
@@ -134,6 +144,18 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == area_) {
+    // With the focus on the main window itself, Tab is its key (the next layout scheme), not a
+    // move of the focus into some window.
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+        events_.Key(WindowId::Main, KeyEventOf(*k), e->type() == QEvent::KeyPress);
+        return true;
+      }
+    }
+    return false;
+  }
   if (watched == area_->viewport()) {
     // The work area's empty background is the main window's client area.
     switch (e->type()) {

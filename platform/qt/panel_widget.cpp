@@ -102,10 +102,18 @@ PanelWidget::PanelWidget(WindowId id, const PanelSpec* spec, WindowEvents& event
       line->setSpacing(4);
       bool rowFills = false, rowGrows = false;
       for (const ControlSpec& c : row) {
-        QWidget* w = build(c, this);
-        if (Entry* e = c.id >= 0 ? &controls_.at(c.id) : nullptr; e && e->caption)
-          line->addWidget(e->caption);
-        line->addWidget(w, c.stretch);
+        QLabel* caption = nullptr;
+        QWidget* w = build(c, this, caption);
+        if (caption && c.kind == ControlKind::List) {
+          auto* stack = new QVBoxLayout;
+          stack->setSpacing(2);
+          stack->addWidget(caption);
+          stack->addWidget(w, 1);
+          line->addLayout(stack, std::max(c.stretch, 1));
+        } else {
+          if (caption) line->addWidget(caption);
+          line->addWidget(w, c.stretch);
+        }
         rowFills |= c.stretch > 0 || (w->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag);
         rowGrows |= w->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag;
       }
@@ -118,9 +126,9 @@ PanelWidget::PanelWidget(WindowId id, const PanelSpec* spec, WindowEvents& event
   if (!anyRowGrows) column->addStretch(1);
 }
 
-QWidget* PanelWidget::build(const ControlSpec& c, QWidget* parent) {
+QWidget* PanelWidget::build(const ControlSpec& c, QWidget* parent, QLabel*& caption) {
   QWidget* w = nullptr;
-  QLabel* caption = nullptr;
+  caption = nullptr;
   const int id = c.id;
   const QString label = Q(c.label);
   switch (c.kind) {
@@ -130,12 +138,12 @@ QWidget* PanelWidget::build(const ControlSpec& c, QWidget* parent) {
     case ControlKind::Edit:
     case ControlKind::Number:
       if (MultiLine(c)) {
-        auto* e = new QPlainTextEdit(label, parent);
+        auto* e = new QPlainTextEdit(parent);
         e->document()->setModified(false);
         e->installEventFilter(this);
         w = e;
       } else {
-        auto* e = new QLineEdit(label, parent);
+        auto* e = new QLineEdit(parent);
         if (c.kind == ControlKind::Number) {
           // Whole numbers only, as the number boxes of the templates; the core checks the range.
           e->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]{0,10}"), e));
@@ -200,10 +208,11 @@ QWidget* PanelWidget::build(const ControlSpec& c, QWidget* parent) {
       break;
     }
   }
-  if ((c.kind == ControlKind::List || c.kind == ControlKind::Combo ||
-       c.kind == ControlKind::Slider) &&
-      !label.isEmpty())
-    caption = new QLabel(label, parent);
+  // The label of a box, list or slider is its caption, shown before it (above a list).
+  const bool captioned = c.kind == ControlKind::Edit || c.kind == ControlKind::Number ||
+                         c.kind == ControlKind::List || c.kind == ControlKind::Combo ||
+                         c.kind == ControlKind::Slider;
+  if (captioned && !label.isEmpty()) caption = new QLabel(label, parent);
 
   if (!c.tip.empty()) w->setToolTip(Q(c.tip));
   if (c.width > 0) {
@@ -214,8 +223,10 @@ QWidget* PanelWidget::build(const ControlSpec& c, QWidget* parent) {
     else w->setMinimumWidth(pixels);
   }
   if (c.height > 0) {
+    // A list's or picture's height is what it gets when there is room; a smaller window shrinks
+    // it down to a few lines first, so the controls around it stay in view.
     const bool grows = c.kind == ControlKind::List || c.kind == ControlKind::Image || MultiLine(c);
-    if (grows) w->setMinimumHeight(c.height);
+    if (grows) w->setMinimumHeight(std::min(c.height, 4 * w->fontMetrics().height() + 8));
     else w->setFixedHeight(c.height);
   }
   if (c.kind == ControlKind::List || MultiLine(c))

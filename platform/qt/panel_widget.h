@@ -55,9 +55,9 @@ class PanelWidget : public QWidget {
   struct Entry {
     ControlKind kind;
     QWidget* widget;
-    QLabel* caption = nullptr;  // shown before a list, combo or slider that has a label
+    QLabel* caption = nullptr;  // a box's, list's or slider's label, shown before it
   };
-  QWidget* build(const ControlSpec& c, QWidget* parent);
+  QWidget* build(const ControlSpec& c, QWidget* parent, QLabel*& caption);
   void edited(int control);
 
   WindowId id_;

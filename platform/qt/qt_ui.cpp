@@ -115,7 +115,8 @@ void QtUi::drawPendingFrame() {
   if (!frameWanted_ || !ready() || depth_ > 0) return;  // afterCore schedules it again
   frameWanted_ = false;
   ++framesDrawn_;
-  enter([this] { DrawViewFrame(app_); });
+  // The view keeps to the screen's pace: within a refresh of the last frame, the idle tick draws it.
+  enter([this] { View3DFrameRequested(app_, ProcessClock().Milliseconds()); });
 }
 
 // ---- what the widgets report -----------------------------------------------------------------
@@ -274,11 +275,17 @@ void QtUi::SetCursor(WindowId w, int cursorResource) {
 }
 
 void QtUi::SetImage(WindowId w, int control, const ImageView& image) {
+  QImage picture = ImageOf(image);
+  // Qt gives a null image when it cannot get the memory: said, and the window shows nothing.
+  if (picture.isNull() && image.pixels && image.width > 0 && image.height > 0 && image.stride >= image.width)
+    std::fprintf(stderr, "terramolder: no memory for a picture of %d x %d\n", image.width, image.height);
   if (PictureView* v = main_->picture(w)) {
-    if (control == 0) v->setPicture(ImageOf(image));
+    if (control == 0) v->setPicture(std::move(picture));
+    // On screen before the core goes on: a camera blend shows each of its frames.
+    if (control == 0 && w == WindowId::View3D) v->repaint();
     return;
   }
-  if (PanelWidget* p = panel(w); p && !p->setImage(control, ImageOf(image))) noteUnknown(w, control);
+  if (PanelWidget* p = panel(w); p && !p->setImage(control, std::move(picture))) noteUnknown(w, control);
 }
 
 void QtUi::SetStatusText(const std::string& text) { main_->statusBar()->showMessage(Q(text)); }

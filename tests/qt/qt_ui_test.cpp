@@ -241,10 +241,13 @@ TEST(EditorProgram, FailuresAreSaidAndEndWithAStatus) {
     const char* says;
   };
   const QString shot = QString::fromStdString(folder + "x.png");
+  const std::string pack = terra::test::WriteFile(folder + "e.tsc", terra::test::ReadFile(terra::test::SourcePath("examples/demo.tsc")));
   const Case cases[] = {
       {"folder as output", {"--screenshot", QString::fromStdString(folder)}, 1, folder.c_str()},
       {"missing pack", {"--screenshot", shot, QString::fromStdString(folder + "none.tsc")}, 1, "none.tsc"},
       {"unknown option", {"--fast"}, 2, "unknown option --fast"},
+      {"picture over the pack", {"--screenshot", QString::fromStdString(pack), QString::fromStdString(pack)}, 2,
+       "e.tsc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,6 +255,20 @@ TEST(EditorProgram, FailuresAreSaidAndEndWithAStatus) {
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
   }
+  EXPECT_EQ(terra::test::ReadFile(pack), terra::test::ReadFile(terra::test::SourcePath("examples/demo.tsc")));
+}
+
+TEST(Help, TheIndexAndEveryPageItLinksToStandBesideTheProgram) {
+  const std::string index = terra::test::ReadFile(terra::test::BinaryPath("bin/help.html"));
+  ASSERT_NE(index.find("<h1>Terramolder</h1>"), std::string::npos);
+  std::set<std::string> linked;
+  for (size_t at = index.find("href=\""); at != std::string::npos; at = index.find("href=\"", at + 1))
+    linked.insert(index.substr(at + 6, index.find('"', at + 6) - at - 6));
+  const std::set<std::string> want = {"main_window.html", "panels.html", "view3d.html", "texture_panel.html",
+                                      "sample_panel.html", "layouts.html"};
+  EXPECT_EQ(linked, want);
+  for (const std::string& page : linked)
+    EXPECT_TRUE(std::filesystem::is_regular_file(terra::test::BinaryPath("bin/" + page))) << page;
 }
 
 }  // namespace

@@ -66,10 +66,10 @@ TEST(PanelWidget, BuildsRowsOfControlsThatCarryTheirNumbers) {
     EXPECT_TRUE(s.panel.hasControl(c.id));
   }
   EXPECT_FALSE(s.panel.hasControl(-1));
-  // The template's texts: captions, an edit box's first text, a tooltip.
+  // The template's texts: captions, a tooltip; a box's label stands before it, the box is empty.
   EXPECT_EQ(Control<QPushButton>(p, 13)->text(), "Go");
   EXPECT_EQ(Control<QCheckBox>(p, 14)->text(), "On");
-  EXPECT_EQ(Control<QLineEdit>(p, 12)->text(), "start");
+  EXPECT_EQ(Control<QLineEdit>(p, 12)->text(), "");
   EXPECT_EQ(Control<QLineEdit>(p, 11)->toolTip(), "position x");
   EXPECT_EQ(Control<QSlider>(p, 17)->maximum(), 255);
   // Rows stand one under the other, a row's controls side by side in template order.
@@ -83,10 +83,15 @@ TEST(PanelWidget, BuildsRowsOfControlsThatCarryTheirNumbers) {
   EXPECT_LT(left(13), left(14));
   // width=6: six digits wide, not stretched over the row.
   EXPECT_LT(Control<QWidget>(p, 11)->width(), 150);
-  // The label before the slider and the free label.
-  bool sliderCaption = false;
-  for (QLabel* l : p->findChildren<QLabel*>()) sliderCaption |= l->text() == "Level";
-  EXPECT_TRUE(sliderCaption);
+  // The labels before the edit box and the slider, left of them in their rows.
+  auto captionLeftOf = [&](const char* text, int id) {
+    for (QLabel* l : p->findChildren<QLabel*>())
+      if (l->text() == text)
+        return l->geometry().right() < left(id) && std::abs(l->geometry().center().y() - top(id)) < 8;
+    return false;
+  };
+  EXPECT_TRUE(captionLeftOf("start", 12));
+  EXPECT_TRUE(captionLeftOf("Level", 17));
 }
 
 TEST(PanelWidget, ShowsWhatIsSetAndNeverReportsItAsAnEdit) {
@@ -343,6 +348,8 @@ TEST(MainWindow, CloseBoxesAskAndHideWithoutDestroying) {
 TEST(MainWindow, KeysNobodyTookAndTheEmptyAreaBelongToTheMainWindow) {
   Shown s;
   s.window.area()->setFocus();
+  QTest::keyClick(s.window.area(), Qt::Key_Tab);  // the next scheme, not a focus move
+  EXPECT_TRUE(s.window.area()->hasFocus());
   QTest::keyClick(&s.window, Qt::Key_F3);
   QTest::keyClick(&s.window, Qt::Key_S, Qt::ControlModifier);
   // The work area's empty background: a double click there is the main window's.
@@ -351,7 +358,8 @@ TEST(MainWindow, KeysNobodyTookAndTheEmptyAreaBelongToTheMainWindow) {
   QTest::mouseDClick(s.window.area()->viewport(), Qt::LeftButton, {}, QPoint(20, 30));
   const Log acts = s.events.Acts();
   // QTest presses and releases the modifier around the key, as a person does.
-  const Log want = {"key main 114 mod0 down", "key main 114 mod0 up", "key main 17 mod2 down",
+  const Log want = {"key main 9 mod0 down",   "key main 9 mod0 up",
+                    "key main 114 mod0 down", "key main 114 mod0 up", "key main 17 mod2 down",
                     "key main 83 mod2 down",  "key main 83 mod2 up",  "key main 17 mod0 up",
                     "double main 20,30 b1 mod0"};
   EXPECT_EQ(acts, want);
