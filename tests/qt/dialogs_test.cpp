@@ -23,10 +23,23 @@
 namespace terra::qt {
 namespace {
 
+// A modal window that never gets its answer would hold the test forever: after ten seconds of
+// ticks the answering timer fails the test and closes whatever is up.
+bool GaveUp(QTimer* timer, int& ticks) {
+  if (++ticks < 1000) return false;
+  ADD_FAILURE() << "the modal window never came up as expected";
+  timer->stop();
+  timer->deleteLater();
+  if (QWidget* up = QApplication::activePopupWidget()) up->close();
+  if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+  return true;
+}
+
 // Runs `answer` on the modal dialog or popup once it is up.
 void WhenUp(std::function<void(QWidget*)> answer) {
   auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+  QObject::connect(timer, &QTimer::timeout, [timer, answer, ticks = 0]() mutable {
+    if (GaveUp(timer, ticks)) return;
     QWidget* up = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
                                                     : QApplication::activeModalWidget();
     if (!up || !up->isVisible()) return;
@@ -42,7 +55,8 @@ void WhenUp(std::function<void(QWidget*)> answer) {
 // thread of its own, and a reply to the first look may still change what it shows).
 void ChooseFile(const std::string& path, QStringList* filters = nullptr) {
   auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, path, filters] {
+  QObject::connect(timer, &QTimer::timeout, [timer, path, filters, ticks = 0]() mutable {
+    if (GaveUp(timer, ticks)) return;
     auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!d || !d->isVisible()) return;
     if (filters) *filters = d->nameFilters();
