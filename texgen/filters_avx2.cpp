@@ -563,13 +563,14 @@ void BlurChain(unsigned* V, long long count, const long long* offsets, int near,
 // which the lanes outside read nothing and give 0 (black); four columns of eight rows are turned
 // into runs of four along each row, which keep their own alpha. out: the first row (S pixels a
 // row). Returns the columns done.
-template <bool kUnit>
+template <bool kUnit, bool kPow2>
 long long RotorZoomRowsOf(const unsigned* source, unsigned* out, long long S, const double* startX,
                           const double* startY, double dxD, double dyD, double kxD, double kyD) {
   const __m256d ddx = _mm256_set1_pd(dxD), ddy = _mm256_set1_pd(dyD), kx = _mm256_set1_pd(kxD),
                 ky = _mm256_set1_pd(kyD), inv64 = _mm256_set1_pd(1.0 / 64);
   const __m256i last = _mm256_set1_epi32(static_cast<int>(S - 1)), size = _mm256_set1_epi32(static_cast<int>(S));
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i shift = _mm_cvtsi32_si128(__builtin_ctzll(static_cast<unsigned long long>(S)));
   __m256d X[2] = {_mm256_loadu_pd(startX), _mm256_loadu_pd(startX + 4)};
   __m256d Y[2] = {_mm256_loadu_pd(startY), _mm256_loadu_pd(startY + 4)};
   auto floors = [&](const __m256d v[2], const __m256d k) {
@@ -583,10 +584,18 @@ long long RotorZoomRowsOf(const unsigned* source, unsigned* out, long long S, co
     __m256i column[4];
     for (int c = 0; c < 4; ++c) {
       const __m256i ix = floors(X, kx), iy = floors(Y, ky);
-      const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(ix, last), ix),
-                                          _mm256_cmpeq_epi32(_mm256_min_epu32(iy, last), iy));
-      column[c] = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(source),
-                                              _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, size)), in, 4);
+      if (kPow2) {
+        // S a power of two: both floors lie in 0 .. S - 1 exactly where neither has a bit at or
+        // above S's, and the row's offset is a shift.
+        const __m256i in = _mm256_cmpeq_epi32(_mm256_andnot_si256(last, _mm256_or_si256(ix, iy)), _mm256_setzero_si256());
+        column[c] = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(source),
+                                                _mm256_or_si256(ix, _mm256_sll_epi32(iy, shift)), in, 4);
+      } else {
+        const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(ix, last), ix),
+                                            _mm256_cmpeq_epi32(_mm256_min_epu32(iy, last), iy));
+        column[c] = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(source),
+                                                _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, size)), in, 4);
+      }
       for (int h = 0; h < 2; ++h) {
         X[h] = _mm256_add_pd(X[h], ddx);
         Y[h] = _mm256_add_pd(Y[h], ddy);
@@ -610,8 +619,11 @@ long long RotorZoomRowsOf(const unsigned* source, unsigned* out, long long S, co
 
 long long RotorZoomRows(const unsigned* source, unsigned* out, long long S, const double* startX, const double* startY,
                         double dx, double dy, double kx, double ky) {
-  return kx == 64 && ky == 64 ? RotorZoomRowsOf<true>(source, out, S, startX, startY, dx, dy, kx, ky)
-                              : RotorZoomRowsOf<false>(source, out, S, startX, startY, dx, dy, kx, ky);
+  if ((S & (S - 1)) == 0)
+    return kx == 64 && ky == 64 ? RotorZoomRowsOf<true, true>(source, out, S, startX, startY, dx, dy, kx, ky)
+                                : RotorZoomRowsOf<false, true>(source, out, S, startX, startY, dx, dy, kx, ky);
+  return kx == 64 && ky == 64 ? RotorZoomRowsOf<true, false>(source, out, S, startX, startY, dx, dy, kx, ky)
+                              : RotorZoomRowsOf<false, false>(source, out, S, startX, startY, dx, dy, kx, ky);
 }
 
 }  // namespace
