@@ -840,23 +840,25 @@ TEST_F(View3DFixture, FramesFollowChangesAndTheClockAtMostOncePerRefresh) {
   EXPECT_EQ(v.framesDrawn, frozen);
 }
 
-TEST_F(View3DFixture, ThePictureAreaKeepsTheViewsAspect) {
+TEST_F(View3DFixture, ThePointerIsTakenOnThePictureAsItStandsInTheWindow) {
   ui.SetWindowRect(WindowId::View3D, {10, 20, 10 + 806, 20 + 500});
-  WindowResized(app, WindowId::View3D, 800, 470);  // 6 wide and 30 high of frame around it
-  EXPECT_EQ(ui.WindowRect(WindowId::View3D), (ScreenRect{10, 20, 816, 20 + 30 + 600}));
-  // Until the window has its new height the picture stands centred in what there is, and the
-  // pointer is taken relative to it: the middle of the picture is the middle of the window.
+  WindowResized(app, WindowId::View3D, 800, 470);
+  EXPECT_EQ(ui.WindowRect(WindowId::View3D), (ScreenRect{10, 20, 816, 520}));  // kept as placed
+  // The picture stands centred with the view's aspect; the middle of the picture is the middle
+  // of the window.
   EXPECT_EQ(v.clientWidth, 626);
   EXPECT_EQ(v.clientHeight, 470);
+  EXPECT_EQ(v.pictureLeft, 87);
   Move(400, 235);
   Key(key::Control, kCtrl);
   Move(400 + 626 / 4, 235, 0, kCtrl);
   EXPECT_EQ(v.viewAngle, 255);  // a quarter of the picture's width, in whole pixels
   Key(key::Control, 0, false);
-  WindowResized(app, WindowId::View3D, 800, 600);
+  WindowResized(app, WindowId::View3D, 800, 700);  // bands above and below
   EXPECT_EQ(v.clientWidth, 800);
   EXPECT_EQ(v.clientHeight, 600);
   EXPECT_EQ(v.pictureLeft, 0);
+  EXPECT_EQ(v.pictureTop, 50);
 }
 
 }  // namespace

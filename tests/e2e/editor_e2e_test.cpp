@@ -389,13 +389,13 @@ TEST(Editor, PickDragAndTurnInThe3DView) {
   EXPECT_NEAR(moved.y, placed.y - 40, 1);
   EXPECT_EQ(moved.z, placed.z);
   EXPECT_TRUE(after.scenes.objects[0][0] == first);  // the object selected before the pick stayed
-  // The turn: 100 pixels are 100 x 1024 / (the picture's width) degrees, the picture being a
-  // little narrower than its window.
+  // The turn: 100 pixels are 100 x 1024 / (the picture's width) degrees, the picture standing
+  // with its aspect inside the window less its frame and caption.
   const double* cam = after.cameras.slots[0];
   double angle = std::atan2(cam[kCamAimX] - cam[kCamEyeX], cam[kCamAimZ] - cam[kCamEyeZ]) * 180 / M_PI;
   if (angle < 0) angle += 360;
   EXPECT_GE(angle, 100.0 * 1024 / view.Width() - 1);
-  EXPECT_LE(angle, 100.0 * 1024 / (view.Width() - 24) + 1);
+  EXPECT_LE(angle, 100.0 * 1024 / std::min(view.Width() - 24, (view.Height() - 60) * 4 / 3) + 1);
   // 100 units from the eye, as far as the pack's whole numbers keep it.
   EXPECT_NEAR(std::hypot(cam[kCamAimX] - cam[kCamEyeX], cam[kCamAimZ] - cam[kCamEyeZ]), 100, 1.5);
 
