@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/editor.h"
+#include "app/undo.h"
 #include "app/view3d.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
@@ -579,6 +580,35 @@ TEST_F(View3DFixture, ShiftDragMovesTheObjectInEachPlane) {
     if (c.vertical) Key('Z', 0, false);
     EXPECT_EQ(v.dragActive, 0);
   }
+}
+
+TEST_F(View3DFixture, EachDragIsAnUndoStepThatBackspaceTakesBack) {
+  ObjectRecord& o = AddObject();
+  o.x = 100, o.y = 50, o.z = 640;
+  StoreSnapshot(app);  // as the creation did
+  auto drag = [&](bool horizontal) {
+    Move(500, 400);
+    if (horizontal) Key('Z');
+    Key(key::Shift, kShift);
+    Pointer(PointerAction::Press, 500, 400, kLeftButton, kShift);
+    Move(530, 380, kLeftButton, kShift);
+    Pointer(PointerAction::Release, 530, 380, kLeftButton, kShift);
+    Key(key::Shift, 0, false);
+    if (horizontal) Key('Z', 0, false);
+  };
+  drag(false);
+  const ObjectRecord upright = o;
+  EXPECT_NEAR(o.y, 70, 1);
+  drag(true);
+  EXPECT_NEAR(o.z, 660, 1);
+  EXPECT_EQ(o.y, upright.y);
+  Tap(key::Backspace);  // back to where the horizontal drag began
+  ObjectRecord& restored = app.project->scenes.objects[0][0];
+  EXPECT_EQ(restored, upright);
+  Tap(key::Backspace);  // and to where the object was made
+  EXPECT_EQ(restored.x, 100);
+  EXPECT_EQ(restored.y, 50);
+  EXPECT_EQ(restored.z, 640);
 }
 
 TEST_F(View3DFixture, APlainDragMovesTheCurrentModifierRelativeToItsObject) {
