@@ -95,11 +95,29 @@ constexpr FileKind kMaterialFiles{"Terramolder single material", "*.tmt", ".tmt"
 constexpr FileKind kFontFiles{"wbmp files", "*.wbmp", ""};
 constexpr FileKind kHeaderFiles{"Terramolder textures pack", "*.*", ""};
 
+// While a file dialog is open no window takes the autofocus (the pointer crossing the windows on
+// its way to the dialog would roll panels open and shut); afterwards it is as it was.
+class AutofocusOffWhileOpen {
+ public:
+  explicit AutofocusOffWhileOpen(Application& app) : layout_(*app.layout), was_(layout_.autofocusOff) {
+    layout_.autofocusOff = 1;
+  }
+  ~AutofocusOffWhileOpen() { layout_.autofocusOff = was_; }
+  AutofocusOffWhileOpen(const AutofocusOffWhileOpen&) = delete;
+  AutofocusOffWhileOpen& operator=(const AutofocusOffWhileOpen&) = delete;
+
+ private:
+  LayoutState& layout_;
+  int32_t was_;
+};
+
 std::optional<std::string> ChooseToOpen(Application& app, const FileKind& kind) {
+  AutofocusOffWhileOpen quiet(app);
   return app.ui->OpenFileDialog({kind.description, kind.pattern});
 }
 
 std::optional<std::string> ChooseToSave(Application& app, const FileKind& kind) {
+  AutofocusOffWhileOpen quiet(app);
   auto path = app.ui->SaveFileDialog({kind.description, kind.pattern});
   if (path && kind.extension[0]) *path = WithExtension(*path, kind.extension);
   return path;
@@ -132,6 +150,7 @@ void PackSaved(Application& app) {
 }
 
 bool SavePackAsChosen(Application& app) {
+  StopTrackerPlayback(app);  // a pack holds the scenes as edited, not as a slide left them
   const auto chosen = ChooseToSave(app, kPackFiles);
   if (!chosen || !PackPathFits(app, *chosen)) return false;
   if (std::string error = SavePackAs(app, *chosen); !error.empty()) {
@@ -145,6 +164,7 @@ bool SavePackAsChosen(Application& app) {
 // "Save pack": to packPath without asking once the pack has a name, else as "Save pack as…".
 bool SaveCurrentPack(Application& app) {
   if (!app.editor.packNamed) return SavePackAsChosen(app);
+  StopTrackerPlayback(app);
   const std::string path = app.editor.packPath;
   if (std::string error = SavePack(app, path); !error.empty()) {
     ShowFailure(app, path, error);
@@ -172,6 +192,7 @@ bool ConfirmDiscard(Application& app) {
 
 bool LoadChosenPack(Application& app, const std::string& path, bool withTextures) {
   if (!PackPathFits(app, path)) return false;
+  StopTrackerPlayback(app);
   if (auto refused = LoadPack(app, path, *app.ui, withTextures)) {
     ShowFailure(app, path, refused->message);
     return false;
@@ -195,6 +216,7 @@ void LoadPackCommand(Application& app, bool withTextures) {
 void MergePacksCommand(Application& app) {
   const auto path = ChooseToOpen(app, kPackFiles);
   if (!path) return;
+  StopTrackerPlayback(app);
   if (auto refused = MergePack(app, *path, *app.ui)) {
     ShowFailure(app, *path, refused->message);
     return;
@@ -264,6 +286,7 @@ void LoadSceneCommand(Application& app) {
 }
 
 void SaveSceneCommand(Application& app) {
+  StopTrackerPlayback(app);
   const auto path = ChooseToSave(app, kSceneFiles);
   if (!path) return;
   if (std::string error = WriteSceneLayer(*app.project, SceneOf(app), *path); !error.empty())
@@ -281,6 +304,7 @@ void LoadMaterialCommand(Application& app) {
 }
 
 void SaveMaterialCommand(Application& app) {
+  StopTrackerPlayback(app);
   const auto path = ChooseToSave(app, kMaterialFiles);
   if (!path) return;
   if (std::string error = WriteMaterialFile(*app.project, app.editor.currentMaterial, *path); !error.empty())
@@ -288,6 +312,7 @@ void SaveMaterialCommand(Application& app) {
 }
 
 void MakeHeaderCommand(Application& app) {
+  StopTrackerPlayback(app);
   const auto path = ChooseToSave(app, kHeaderFiles);
   if (!path) return;
   if (std::string error = ExportHeader(app, *path); !error.empty()) ShowFailure(app, *path, error);
@@ -467,13 +492,6 @@ void Help(Application& app) {
   if (!app.ui->OpenDocument(page)) ShowFailure(app, page, "the help page could not be opened");
 }
 
-// The view's horizontal angle, read from the 3D view's state when it keeps one.
-template <class View>
-double ViewAngleOf(const View& view) {
-  if constexpr (requires { view.viewAngle; }) return double(view.viewAngle);
-  else return 0;
-}
-
 }  // namespace
 
 // ---- public ------------------------------------------------------------------------------------
@@ -502,7 +520,7 @@ void RebuildScenesMenu(Application& app) {
 }
 
 void ShowSceneTitle(Application& app) {
-  const double angle = app.view3d ? ViewAngleOf(*app.view3d) : 0;
+  const double angle = app.view3d ? app.view3d->viewAngle : 0;
   app.ui->SetWindowTitle(WindowId::View3D,
                          "3d view : angle xz: " + std::to_string(static_cast<long long>(std::trunc(angle))) +
                              " scene:" + std::to_string(app.editor.currentScene) +

@@ -334,6 +334,16 @@ LayoutScheme DefaultScheme(int index, const ScreenRect& workArea) {
   auto keep = [&](uint8_t v) {
     for (const RollUp& p : kRollUps) s.keepOpen[p.rectSlot] = v;
   };
+  // The 3D view keeps its picture's 4:3 aspect under its title bar (about 28 pixels; the view
+  // sets its own height from its width when it fits): the largest such place in the box, at its
+  // top left. Returns its bottom.
+  auto view = [&](int64_t l, int64_t t, int64_t r, int64_t b) {
+    int64_t w = r - l, h = b - t;
+    if (w * 3 / 4 + 28 <= h) h = w * 3 / 4 + 28;
+    else w = std::max<int64_t>(h - 28, 1) * 4 / 3;
+    put(4, l, t, l + w, t + h);
+    return t + h;
+  };
   // The panels as strips in a column from x, each full size below its strip's top.
   auto rolledColumn = [&](int64_t x) {
     put(5, x, 0, W, pct(H, 45));          // objects: a strip of 100
@@ -355,8 +365,7 @@ LayoutScheme DefaultScheme(int index, const ScreenRect& workArea) {
     }
     case 1: {
       keep(0);
-      put(4, 0, 0, C, pct(H, 80));
-      put(11, 0, pct(H, 80), C, H);
+      put(11, 0, view(0, 0, C, pct(H, 80)), C, H);
       rolledColumn(C);
       put(0, C, 470, W, std::max(sampleTop, int64_t{470 + 60}));
       break;
@@ -369,9 +378,9 @@ LayoutScheme DefaultScheme(int index, const ScreenRect& workArea) {
       put(11, 0, A, A, H);
       put(1, A, 0, C, pct(H, 70));
       put(6, A, pct(H, 70), C, H);
-      put(4, C, 0, W, pct(H, 40));
-      put(5, C, pct(H, 40), W, sampleTop);
-      put(7, C, pct(H, 40), W, sampleTop);
+      const int64_t below = view(C, 0, W, pct(H, 40));
+      put(5, C, below, W, sampleTop);
+      put(7, C, below, W, sampleTop);
       s.hiddenWindows[2] = 1;  // modifiers: texturing needs none
       break;
     }
@@ -380,9 +389,9 @@ LayoutScheme DefaultScheme(int index, const ScreenRect& workArea) {
       keep(1);
       const int64_t L = pct(W, 30), M = pct(W, 50), T = pct(H, 65);
       put(11, 0, 0, L, H);
-      put(4, L, 0, C, T);
-      put(5, L, T, M, H);
-      put(7, M, T, C, H);
+      const int64_t below = view(L, 0, C, T);
+      put(5, L, below, M, H);
+      put(7, M, below, C, H);
       put(6, C, 0, W, pct(H, 35));
       put(0, C, pct(H, 35), W, sampleTop);
       put(1, C, pct(H, 35), W, sampleTop);
@@ -391,7 +400,7 @@ LayoutScheme DefaultScheme(int index, const ScreenRect& workArea) {
     }
     case 4: {
       keep(0);
-      put(4, 0, 0, C, H);
+      view(0, 0, C, H);
       rolledColumn(C);
       put(0, C, 470, W, std::max(sampleTop, int64_t{470 + 60}));
       put(11, 0, pct(H, 70), C, H);

@@ -19,6 +19,13 @@ void ModifiersPanelControl(Application& app, int control, ControlEvent event);
 void MaterialPanelControl(Application& app, int control, ControlEvent event);
 void TrackerPanelControl(Application& app, int control, ControlEvent event);
 
+// The tracker panel's Play and Stop. Stop puts the objects, modifier stacks and materials back as
+// they were when Play started; it does nothing while the track is not playing.
+void StartTrackerPlayback(Application& app);
+void StopTrackerPlayback(Application& app);
+// What a timeline step shows in the tracker panel: its title and the playing row.
+void ShowTimelineStep(Application& app, const char* title, int row);
+
 // The object actions on the current scene.
 void CreateObject(Application& app, int type);
 void InsertObjectCopy(Application& app);

@@ -11,6 +11,7 @@
 #include "app/panel_controls.h"
 #include "app/panel_texts.h"
 #include "app/panels.h"
+#include "app/playback.h"
 #include "platform/file_io.h"
 
 namespace terra {
@@ -81,14 +82,49 @@ bool SetMusicName(Application& app, const std::string& name) {
   return true;
 }
 
-// Playback belongs to the timeline player; until the build has one, Play says so and changes
-// nothing.
-void StartTrackerPlayback(Application& app) {
-  app.ui->SetStatusText("This build has no timeline player: the track cannot be played");
-}
-void StopTrackerPlayback(Application& app) { app.ui->SetStatusText(""); }
+bool Playing(const Application& app) { return app.renderer->settings.timelinePlaying == 1; }
 
 }  // namespace
+
+// Play starts the track from row 0 (again from row 0 while it plays); the 3D view keeps drawing
+// while it plays, and each frame's step shows its title and row through ShowTimelineStep.
+void StartTrackerPlayback(Application& app) {
+  StopTrackerPlayback(app);
+  app.timeline->view = {&app, [](void* user, const char* title, int row) {
+                          ShowTimelineStep(*static_cast<Application*>(user), title, row);
+                        }};
+  if (!StartTrack(app, *app.ui)) return;
+  app.ui->RequestFrame();
+}
+
+// The slides write their values into the live objects, modifier stacks and materials. A preview
+// must not change the project, so Stop puts back the records as they stood when Play started:
+// the scenes are edited, saved and undone as the author left them. (What the camera and the
+// current scene were moved to stays: that is where the author was looking.)
+void StopTrackerPlayback(Application& app) {
+  if (!Playing(app)) return;
+  StopTrack(app);
+  Project& p = *app.project;
+  if (const ProjectSnapshot* shot = app.timeline->snapshot.get()) {
+    std::copy(&shot->objects[0][0], &shot->objects[0][0] + kMaxScenes * kObjectSlots, &p.scenes.objects[0][0]);
+    std::copy(&shot->stacks[0][0], &shot->stacks[0][0] + kMaxScenes * kObjectSlots, &p.scenes.stacks[0][0]);
+    std::copy(std::begin(shot->materials), std::end(shot->materials), std::begin(p.materials.materials));
+  }
+  app.ui->SetWindowTitle(kTracker, "Tracker (timeline)");
+  RefreshObjectsPanel(app);
+  RefreshModifiersPanel(app);
+  RefreshMaterialPanel(app);
+  app.ui->RequestFrame();
+}
+
+void ShowTimelineStep(Application& app, const char* title, int row) {
+  Ui& ui = *app.ui;
+  ui.SetWindowTitle(kTracker, title);
+  if (row >= 0 && row < kTrackRows && ui.SelectedItem(kTracker, tp::kRows) != row) {
+    ui.SelectItem(kTracker, tp::kRows, row);
+    ShowRowEditors(app);
+  }
+}
 
 void FillTrackerList(Application& app) {
   Ui& ui = *app.ui;

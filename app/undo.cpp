@@ -17,6 +17,7 @@
 #include "app/commands.h"
 #include "app/layout.h"
 #include "app/panels.h"
+#include "app/view3d.h"
 #include "persist/pack.h"
 #include "persist/text_blocks.h"
 #include "platform/file_io.h"
@@ -134,7 +135,9 @@ void AfterRestore(Application& app, int scenesBefore) {
     RefreshObjectsPanel(app);
     RefreshModifiersPanel(app);
   }
-  if (app.ui) app.ui->RequestFrame();
+  // The 3D view's handles follow the selected object and modifier, wherever they are now.
+  ComputeMarkers(app);
+  View3DChanged(app);
   UpdateUndoMenu(app);
 }
 

@@ -9,6 +9,10 @@
 // which a neighbour's burst of load moves less than the mean.
 #include <benchmark/benchmark.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -198,6 +202,10 @@ const Entry kEntries[] = {
     {"Emboss", kOpEmboss, {}},
     {"Blur", kOpBlur, {1, 0}},
     {"MotionBlur", kOpMotionBlur, {1, 0}},
+    // Eight passes, for the passes after the first (the first reads the picture from its layer
+    // and the last writes the result into its own).
+    {"Blur8", kOpBlur, {8, 0}},
+    {"MotionBlur8", kOpMotionBlur, {8, 0}},
     {"Sharpen", kOpSharpen, {}},
     {"Mixer", kOpMixer, {1, 2, 192, 192, 0}},
     {"LGradient", kOpLGradient, {255, 255, 255, 0, 0, 0}},
@@ -244,6 +252,37 @@ void BM_Calls_Twirl(benchmark::State& state) {
   state.counters["x_copy"] = median / CopyMs(S);
 }
 BENCHMARK(BM_Calls_Twirl)->Arg(256)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+#if defined(__x86_64__)
+// Emboss's roots alone: one single-precision square root per 32-bit lane, eight lanes at a time,
+// for every byte of the layer (alpha included), as its AVX2 row takes them, on sums of the size
+// the reference program's pictures give: the floor Emboss cannot go below on one thread.
+__attribute__((target("avx2"))) void RootsAlone(const int* n, int* out, int count) {
+  for (int i = 0; i + 8 <= count; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(v))));
+  }
+}
+
+void BM_Calls_Emboss(benchmark::State& state) {
+  const int S = static_cast<int>(state.range(0));
+  if (!__builtin_cpu_supports("avx2")) return state.SkipWithError("no AVX2");
+  std::vector<int> n(size_t(S) * S * 4), out(n.size());
+  for (size_t i = 0; i < n.size(); ++i) n[i] = static_cast<int>((i * 2654435761u >> 8) % 65536);
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    RootsAlone(n.data(), out.data(), static_cast<int>(n.size()));
+    benchmark::DoNotOptimize(out[0]);
+    benchmark::ClobberMemory();
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  const double median = Median(ms);
+  state.counters["median_ms"] = median;
+  state.counters["x_copy"] = median / CopyMs(S);
+}
+BENCHMARK(BM_Calls_Emboss)->Arg(256)->UseRealTime()->Unit(benchmark::kMicrosecond);
+#endif
 
 }  // namespace
 

@@ -180,6 +180,7 @@ constexpr uint32_t kClearStencil = 4;
 constexpr uint32_t kUsageRenderTarget = 1;
 enum class Pool : uint32_t { Default = 0, Managed = 1 };
 enum class Format : uint32_t { A8R8G8B8 = 21 };
+constexpr uint32_t kLockReadOnly = 0x10;  // the locker only reads: the picture's version stays
 constexpr uint32_t kLockDiscard = 0x2000;
 
 enum class LightType : uint32_t { Point = 1, Spot = 2, Directional = 3 };
@@ -252,6 +253,7 @@ struct DeviceSurface {
   Device* device = nullptr;
   DeviceTexture* container = nullptr;  // null for the back buffer
   bool locked = false;
+  bool lockedToWrite = false;
   int references = 0;
 };
 
@@ -272,12 +274,19 @@ struct DeviceTexture {
   Device* device = nullptr;
   int references = 0;
   std::unique_ptr<uint32_t[]> storage;
+  // Changes whenever the pixels may have changed (a lock that was not read-only, a copy into it)
+  // and is never the same for two textures, even one made where another was freed: whoever
+  // keeps something made from the pixels can tell whether it still stands.
+  uint64_t version = 0;
 };
 
 struct DeviceOptions {
   int width = 1024;   // back buffer size
   int height = 768;
   int threads = 0;    // rasterizer threads at most; 0 = the process's thread budget
+  // Takes every call, keeps the state and the call log, and draws nothing: no clear, draw, copy
+  // or present touches a pixel. For timing what the caller does apart from the drawing.
+  bool drawNothing = false;
 };
 
 // Receives each presented frame (the editor's view, or a picture for the command-line tool).

@@ -50,8 +50,16 @@ HeightMap OpenHeightMap(const ObjectRecord& o, const MeshEnvironment& env) {
   if (!env.textures || slot < 0 || slot >= kTextureSlotCount) return hm;
   DeviceTexture* texture = env.textures->texture[slot];
   if ((env.slots && env.slots[slot].type == 1) || !texture || texture->size <= 0) return hm;
+  if (env.lockedHeights && env.lockedHeights[slot].bits) {
+    const LockedHeightMap& held = env.lockedHeights[slot];
+    if (held.size != texture->size || held.pitch < 4 * texture->size) return hm;
+    hm.bits = held.bits;
+    hm.pitch = held.pitch;
+    hm.size = held.size;
+    return hm;  // the caller unlocks it
+  }
   LockedRect locked;
-  if (!texture->LockRect(0, &locked, nullptr, 0)) return hm;
+  if (!texture->LockRect(0, &locked, nullptr, kLockReadOnly)) return hm;
   if (!locked.bits || locked.pitch < 4 * texture->size) {
     texture->UnlockRect(0);
     return hm;
@@ -321,11 +329,32 @@ void ComputeNormals(MeshBuilder& b, int normalMode) {
 
 }  // namespace
 
-MeshBuilder::MeshBuilder()
+MeshBuilder::MeshBuilder(bool withVertexBuffer)
     : grid(new GridVertex[kGridVertices]),
-      vertices(new MeshVertex[kVertexCapacity]),
+      vertices(withVertexBuffer ? new MeshVertex[kVertexCapacity] : nullptr),
+      out(vertices.get()),
       selection(new uint8_t[kSelectionBytes]) {
   std::memset(selection.get(), 1, kSelectionBytes);
+}
+
+int64_t MeshVertexCount(const ObjectRecord& o) {
+  int rows, columns;
+  if (!GridSize(o, rows, columns)) return 0;
+  if (TypeIsSixFace(o.type)) return int64_t{o.gridU} * o.gridV * 36;
+  if (!TypeHasMesh(o.type)) return 0;
+  return int64_t{rows} * columns * 6;
+}
+
+LoftTiltUse LoftTiltUseOf(const ObjectRecord& o, const ModifierStack& own) {
+  LoftTiltUse use;
+  int rows, columns;
+  if (o.type != kTypeTubeWithLoft2 || !GridSize(o, rows, columns)) return use;
+  // Primitive(): rows 1 .. rows - 1 below the key count compute the tilt; the last row, when it
+  // is below the key count too, takes whatever value stands.
+  const int keys = std::min<int>(own.count, kMaxModifiers);
+  use.writes = rows >= 2 && keys >= 2;
+  use.reads = rows == 1 && keys >= 2;
+  return use;
 }
 
 MeshEnvironment EnvironmentFor(const double camera[kCameraFields], int32_t viewMode) {
@@ -517,7 +546,7 @@ void Triangulate(MeshBuilder& b, int firstVertex) {
   const int stride = columns + 1;
   assert(firstVertex >= 0 && firstVertex + rows * columns * 6 <= kVertexCapacity);
   const GridVertex* g = b.grid.get();
-  MeshVertex* out = b.vertices.get() + firstVertex;
+  MeshVertex* out = b.out + firstVertex;
   auto put = [](MeshVertex& v, const GridVertex& s) {
     v.x = static_cast<float>(s.px);
     v.y = static_cast<float>(s.py);
@@ -548,7 +577,14 @@ void Triangulate(MeshBuilder& b, int firstVertex) {
 
 void BuildObjectMeshAt(MeshBuilder& b, const SceneTables& tables, int scene, int object,
                        const MeshEnvironment& env) {
+  assert(b.vertices);
+  BuildObjectMeshInto(b, tables, scene, object, env, b.vertices.get());
+}
+
+void BuildObjectMeshInto(MeshBuilder& b, const SceneTables& tables, int scene, int object,
+                         const MeshEnvironment& env, MeshVertex* out) {
   const ObjectRecord& o = tables.objects[scene][object];
+  b.out = out;
   b.timeSpeed = 256;
   b.vertexCount = 0;
   b.triangleCount = 0;

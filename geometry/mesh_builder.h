@@ -36,6 +36,13 @@ struct DisplacementLookup {
   void (*get)(const void* user, int material, int32_t* slot, int32_t* depth) = nullptr;
 };
 
+// A height map's picture that the caller holds locked: level 0's bits, pitch and size.
+struct LockedHeightMap {
+  const uint8_t* bits = nullptr;  // null: not locked by the caller
+  int pitch = 0;
+  int size = 0;
+};
+
 // What one frame gives every build.
 struct MeshEnvironment {
   double camera[kCameraFields] = TERRA_START_CAMERA;  // eye, aim, roll, zoom
@@ -46,6 +53,10 @@ struct MeshEnvironment {
   const TextureSlot* slots = nullptr;  // kTextureSlotCount, the project's
   const SlotTextures* textures = nullptr;
   DisplacementLookup displacement;
+  // Per texture slot (kTextureSlotCount), pictures the caller has locked for the builds: a build
+  // reads those texels instead of locking the texture itself, so builds can run side by side
+  // (a texture takes one lock at a time). Null: every build locks its own.
+  const LockedHeightMap* lockedHeights = nullptr;
 };
 
 // The camera, its rotation and the view mode; the caller adds the time and the texture and
@@ -58,10 +69,13 @@ struct GridJobDeleter {
 };
 
 struct MeshBuilder {
-  MeshBuilder();
+  // Without its own vertex buffer a builder can only build into a caller's (BuildObjectMeshInto):
+  // the buffer holds the largest object (some 84 MB), which builders working side by side need not.
+  explicit MeshBuilder(bool withVertexBuffer = true);
 
   std::unique_ptr<GridVertex[]> grid;      // kGridVertices, row x (columns + 1) + column
-  std::unique_ptr<MeshVertex[]> vertices;  // kVertexCapacity
+  std::unique_ptr<MeshVertex[]> vertices;  // kVertexCapacity, or null
+  MeshVertex* out = nullptr;               // where Triangulate writes: vertices or the caller's
   std::unique_ptr<uint8_t[]> selection;    // kSelectionBytes, row x 256 + column
   int32_t vertexCount = 0;    // of the object built last
   int32_t triangleCount = 0;
@@ -86,6 +100,21 @@ struct MeshBuilder {
 // Builds object `object` of scene `scene` into the vertex buffer.
 void BuildObjectMeshAt(MeshBuilder& b, const SceneTables& tables, int scene, int object,
                        const MeshEnvironment& env);
+// The same build into `out`, which holds at least MeshVertexCount(the object's record) vertices.
+void BuildObjectMeshInto(MeshBuilder& b, const SceneTables& tables, int scene, int object,
+                         const MeshEnvironment& env, MeshVertex* out);
+// The vertices a build of the object writes: 0 for the types that build no mesh and for grids
+// that cannot be built.
+int64_t MeshVertexCount(const ObjectRecord& o);
+
+// How a build uses the loft tilt that "tube with loft (2)" carries from build to build: whether
+// it reads the value an earlier build left (a single row with keys to tilt by) and whether it
+// leaves one of its own. Other types neither read nor write it.
+struct LoftTiltUse {
+  bool reads = false;
+  bool writes = false;
+};
+LoftTiltUse LoftTiltUseOf(const ObjectRecord& o, const ModifierStack& own);
 // Fills the grid of the object (the point loop, then the normals) with b.rows x b.columns cells.
 void BuildGrid(MeshBuilder& b, const SceneTables& tables, int scene, int object,
                const MeshEnvironment& env);

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "geometry/clones.h"
+#include "geometry/modifiers.h"
 #include "platform/clock.h"
+#include "platform/worker_pool.h"
 #include "render/materials_lights.h"
 #include "render/object_actions.h"
 #include "texgen/texture_program.h"
@@ -35,6 +39,31 @@ Matrix Projection(bool orthographic) {
     m.m[3][3] = 1.0f;
   }
   return m;
+}
+
+// The camera's rotation takes the aim to camera-space -z' with world y along +y' (that is what
+// its roll term is chosen for), and the mesh builder stores its points as (x', z', y'), the order
+// the mesh export, the light pass and the aids work in too. Taken literally as the device's
+// camera space, that order puts the aim at screen-down on the eye's own plane and world y into
+// the depth, so the normal view would never show what the camera aims at. The view transform is
+// therefore this one fixed quarter turn, (x', z', y') -> (x', y', -z'): the normal view looks from
+// the eye at the aim with world y up the screen, the "up view" (view mode 1) looks straight down
+// from above and the "bottom view" (view mode 2) straight up from below. Stored points, light
+// vectors and aid lines keep the builder's order; the device carries lights into camera space by
+// the same view transform, so lighting, fog depth and the camera-space texture coordinates all
+// see the turned space.
+Matrix BuilderToCamera() {
+  Matrix m{};
+  m.m[0][0] = 1.0f;   // x = x'
+  m.m[2][1] = 1.0f;   // y = y', stored third
+  m.m[1][2] = -1.0f;  // z = -z', stored second: the aim lies ahead
+  m.m[3][3] = 1.0f;
+  return m;
+}
+
+void SetTransforms(Device& d, bool orthographic) {
+  d.SetTransform(TransformState::Projection, Projection(orthographic));
+  d.SetTransform(TransformState::View, BuilderToCamera());
 }
 
 void Displacement(const void* user, int material, int32_t* slot, int32_t* depth) {
@@ -87,10 +116,10 @@ void CullByNormalMode(Device& d, int normalMode) {
 }
 
 void DrawBuilt(FrameRenderer& r) {
-  r.stats.triangles += std::max(0, r.builder->triangleCount);
-  if (r.builder->triangleCount > 0)
-    r.device->DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(r.builder->triangleCount),
-                              r.builder->vertices.get(), sizeof(MeshVertex));
+  r.stats.triangles += std::max(0, r.drawnTriangles);
+  if (r.drawnTriangles > 0 && r.drawnVertices)
+    r.device->DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(r.drawnTriangles),
+                              r.drawnVertices, sizeof(MeshVertex));
 }
 
 void SetBlend(Device& d, int blend) {
@@ -111,6 +140,21 @@ void SetBlend(Device& d, int blend) {
       d.SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
       break;
     default: break;
+  }
+}
+
+// Whether the object step below builds the object's mesh: every type but the acting ones, and
+// the lights' markers only outside the final look.
+bool StepBuilds(uint8_t type, const ViewToggles& t) {
+  switch (type) {
+    case kTypeSun:
+    case kTypeLamp: return t.hideLights != 1;
+    case kTypeSetTexFilter:
+    case kTypeSetShadeMode:
+    case kTypeNegateAim:
+    case kTypeFog:
+    case kTypeCalcTexture: return false;
+    default: return true;
   }
 }
 
@@ -214,18 +258,50 @@ void ForEachView(FrameRenderer& r, bool pick, Frame frame) {
   frame();
   aim(0, -100);
   SetViewport(r, 0, 0, w / 2, h / 2);
+  r.viewIndex = 1;
   frame();
   aim(100, 0);
   if (pick) SetViewport(r, w / 2, 0, w / 2, h / 2);
   else SetViewport(r, w / 2 + 1, 0, w / 2 - 1, h / 2);
+  r.viewIndex = 2;
   frame();
   aim(0, -100);
   *r.session.viewMode = 1;
   if (pick) SetViewport(r, 0, h / 2, w / 2, h / 2);
   else SetViewport(r, 0, h / 2 + 1, w / 2, h / 2 - 1);
+  r.viewIndex = 3;
   frame();
+  r.viewIndex = 0;
   *r.session.viewMode = savedMode;
   std::copy(saved, saved + kCameraFields, cam);
+}
+
+// Counts the time of mesh work (builds, and finding the meshes kept) into the frame statistics.
+struct MeshTimer {
+  FrameRenderer& r;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  explicit MeshTimer(FrameRenderer& renderer) : r(renderer) {}
+  ~MeshTimer() {
+    r.stats.meshNanoseconds +=
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+  }
+};
+
+MeshPlace PlaceOf(const FrameRenderer& r, int object) {
+  return {r.captureDepth, r.viewIndex + (r.picking ? 4 : 0), r.layerIndex, r.drawScene, object};
+}
+
+// Draws a kept mesh and hands on what its build left, as the build would.
+void UseKept(FrameRenderer& r, const CachedMesh& m) {
+  r.drawnVertices = m.vertices.get();
+  r.drawnTriangles = m.triangleCount;
+  r.settings.timeSpeed = m.timeSpeed;
+  if (m.tilt.writes) r.builder->loftTilt = m.tiltOut;
+}
+
+// A view drawn or picked from the top: kept meshes no place of it used may be dropped for room.
+void BeginView(FrameRenderer& r) {
+  if (r.captureDepth == 0) ++r.meshes.frame;
 }
 
 }  // namespace
@@ -238,15 +314,149 @@ DeviceTexture* SlotTexture(const FrameRenderer& r, int slot) {
 void SetupCamera(FrameRenderer& r) { r.settings.rotation = SetupCamera(r.session.camera); }
 
 void BuildObject(FrameRenderer& r, int object) {
-  const auto start = std::chrono::steady_clock::now();
-  BuildObjectMeshAt(*r.builder, r.project->scenes, r.drawScene, object, r.env);
-  r.stats.meshNanoseconds +=
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-  r.settings.timeSpeed = r.builder->timeSpeed;
+  const MeshTimer timer(r);
+  MeshCache& c = r.meshes;
+  MeshBuilder& b = *r.builder;
+  const SceneTables& tables = r.project->scenes;
+  const int scene = r.drawScene;
+  if (c.budgetBytes > 0 && c.scenes[scene]) {
+    CachedMesh& m = EntryAt(c, PlaceOf(r, object));
+    if (StillValid(c, m, tables, scene, object, r.env, b.loftTilt)) {
+      ++c.reused;
+      UseKept(r, m);
+      return;
+    }
+    if (Reserve(c, m, MeshVertexCount(tables.objects[scene][object]))) {
+      RecordInputs(c, m, tables, scene, object, r.env, b.loftTilt);
+      BuildObjectMeshInto(b, tables, scene, object, r.env, m.vertices.get());
+      RecordResult(m, b);
+      ++c.built;
+      UseKept(r, m);
+      return;
+    }
+    m.valid = false;
+  }
+  BuildObjectMeshAt(b, tables, scene, object, r.env);
+  ++c.built;
+  r.drawnVertices = b.vertices.get();
+  r.drawnTriangles = b.triangleCount;
+  r.settings.timeSpeed = b.timeSpeed;
+}
+
+namespace {
+
+template <typename Job>
+void BuildSideBySide(MeshCache& c, const SceneTables& tables, int scene, const MeshEnvironment& env,
+                     std::vector<Job*>& jobs, int threads) {
+  std::sort(jobs.begin(), jobs.end(), [](const Job* a, const Job* b) { return a->cost > b->cost; });
+  const int workers = std::min<int>(threads, static_cast<int>(jobs.size()));
+  while (static_cast<int>(c.spare.size()) < workers) {
+    c.spare.push_back(std::make_unique<MeshBuilder>(false));
+    c.spare.back()->SetThreads(1);
+  }
+  ParallelFor(static_cast<int>(jobs.size()), workers, [&](int i) {
+    std::unique_ptr<MeshBuilder> b;
+    {
+      std::lock_guard<std::mutex> hold(c.spareLock);
+      b = std::move(c.spare.back());
+      c.spare.pop_back();
+    }
+    const Job& j = *jobs[static_cast<size_t>(i)];
+    BuildObjectMeshInto(*b, tables, scene, j.object, env, j.mesh->vertices.get());
+    RecordResult(*j.mesh, *b);
+    std::lock_guard<std::mutex> hold(c.spareLock);
+    c.spare.push_back(std::move(b));
+  });
+  c.built += static_cast<int>(jobs.size());
+}
+
+}  // namespace
+
+void PrepareMeshes(FrameRenderer& r) {
+  const MeshTimer timer(r);
+  MeshCache& c = r.meshes;
+  const int scene = r.drawScene;
+  if (c.budgetBytes == 0 || !c.scenes[scene]) return;
+  const SceneTables& tables = r.project->scenes;
+  const int count = std::min<int>(r.project->objectCount[scene], kMaxObjects);
+  const ViewToggles& t = *r.session.toggles;
+  const uint8_t began = r.session.currentObject[scene];
+  MeshBuilder& main = *r.builder;
+
+  // A "calc texture" acting in the passes may regenerate the height map of an object drawn after
+  // it: height-mapped objects then wait for their place in the passes.
+  bool texturesMayChange = false;
+  if (r.textureWork && r.textureWork->animationOff == 0 && r.captureDepth == 0)
+    for (int o = 0; o < count; ++o)
+      texturesMayChange = texturesMayChange || tables.objects[scene][o].type == kTypeCalcTexture;
+
+  struct Job {
+    CachedMesh* mesh;
+    int object;
+    double cost;
+  };
+  std::vector<Job> jobs;
+  double total = 0;
+  for (int o = 0; o < count; ++o) {
+    const ObjectRecord& rec = tables.objects[scene][o];
+    if (!InGroup(r, scene, began, o) || !StepBuilds(rec.type, t)) continue;
+    // A loft that takes the tilt an earlier build left waits for its turn in draw order.
+    if (LoftTiltUseOf(rec, tables.stacks[scene][o]).reads) continue;
+    if (TypeIsHeightMapped(rec.type) && texturesMayChange) continue;
+    CachedMesh& m = EntryAt(c, PlaceOf(r, o));
+    if (StillValid(c, m, tables, scene, o, r.env, main.loftTilt)) continue;
+    if (!Reserve(c, m, MeshVertexCount(rec))) continue;  // built where it is drawn
+    RecordInputs(c, m, tables, scene, o, r.env, main.loftTilt);
+    const double faces = TypeIsSixFace(rec.type) ? 6 : 1;
+    const double cost = faces * (rec.gridU + 1.0) * (rec.gridV + 1.0) * (1 + ControlChainSteps(tables, scene, o));
+    jobs.push_back({&m, o, cost});
+    total += cost;
+  }
+  if (jobs.empty()) return;
+
+  // A texture takes one lock at a time: the height maps are locked here once for all the builds
+  // (reading only; drawing never writes a texture) and released after them.
+  MeshEnvironment env = r.env;
+  std::vector<LockedHeightMap> held;
+  std::vector<DeviceTexture*> locked;
+  for (const Job& j : jobs) {
+    const CachedMesh& m = *j.mesh;
+    if (!m.heightMapped || m.slotType == 1 || !m.texture || m.displaceSlot < 0) continue;
+    if (held.empty()) held.resize(kTextureSlotCount);
+    LockedHeightMap& h = held[static_cast<size_t>(m.displaceSlot)];
+    if (h.bits) continue;
+    DeviceTexture* texture = r.textures->texture[m.displaceSlot];
+    LockedRect bits;
+    if (!texture->LockRect(0, &bits, nullptr, kLockReadOnly)) continue;
+    h = {static_cast<const uint8_t*>(bits.bits), bits.pitch, texture->size};
+    locked.push_back(texture);
+  }
+  if (!held.empty()) env.lockedHeights = held.data();
+
+  // Objects big enough to keep every thread busy on their own rows are built one after another
+  // with their rows spread; the rest side by side, the dearest first, each on one thread. Every
+  // build is a function of its inputs alone, so who builds what changes no byte.
+  const int threads = std::max(1, main.Threads());
+  std::vector<Job*> together;
+  for (Job& j : jobs) {
+    if (threads > 1 && j.cost * threads < total) {
+      together.push_back(&j);
+      continue;
+    }
+    // Built ahead of its turn: the tilt it leaves is handed on when it is drawn, not now.
+    const double tilt = main.loftTilt;
+    BuildObjectMeshInto(main, tables, scene, j.object, env, j.mesh->vertices.get());
+    RecordResult(*j.mesh, main);
+    main.loftTilt = tilt;
+    ++c.built;
+  }
+  if (!together.empty()) BuildSideBySide(c, tables, scene, env, together, threads);
+  for (DeviceTexture* texture : locked) texture->UnlockRect(0);
 }
 
 void DrawView(FrameRenderer& r) {
   if (!r.device) return;
+  BeginView(r);
   ForEachView(r, false, [&] { DrawFrame(r); });
 }
 
@@ -281,7 +491,7 @@ void DrawFrame(FrameRenderer& r) {
   s.layerCount = layerCount;
 
   const ViewToggles& t = *r.session.toggles;
-  d.SetTransform(TransformState::Projection, Projection(t.orthographic != 0));
+  SetTransforms(d, t.orthographic != 0);
   d.SetRenderState(RenderState::FillMode, t.wireframe == 1 ? kFillWireframe : kFillSolid);
   d.SetRenderState(RenderState::ZEnable, 1);
   d.SetRenderState(RenderState::ZWriteEnable, 1);
@@ -306,9 +516,11 @@ void DrawFrame(FrameRenderer& r) {
     SetupCamera(r);
     PrepareEnvironment(r);
     SetupLights(r, r.drawScene);
+    r.layerIndex = i;
     DrawScene(r);
     std::copy(saved, saved + kCameraFields, cam);
   }
+  r.layerIndex = 0;
   r.drawScene = edited;
   d.EndScene();
   d.Present();
@@ -322,6 +534,8 @@ void DrawScene(FrameRenderer& r) {
   const int count = std::min<int>(p.objectCount[scene], kMaxObjects);
   d.SetFVF(kFvfMeshVertex);
   ExpandClonesIn(p.scenes, scene, count);
+  if (r.meshes.budgetBytes > 0) ObserveScene(r.meshes, p.scenes, scene);
+  PrepareMeshes(r);
 
   uint8_t& current = r.session.currentObject[scene];
   const uint8_t began = current;
@@ -359,6 +573,7 @@ void DrawScene(FrameRenderer& r) {
 
 int PickView(FrameRenderer& r, int x, int y) {
   if (!r.device) return -1;
+  BeginView(r);
   int picked = -1;
   ForEachView(r, true, [&] {
     const int n = PickObject(r, x, y);
@@ -372,7 +587,7 @@ int PickObject(FrameRenderer& r, int x, int y) {
   Project& p = *r.project;
   SetupCamera(r);
   // A pick before any frame would otherwise project with whatever the device holds.
-  d.SetTransform(TransformState::Projection, Projection(r.session.toggles->orthographic != 0));
+  SetTransforms(d, r.session.toggles->orthographic != 0);
   d.SetRenderState(RenderState::FogEnable, 0);
   for (uint32_t i = 0; i < kMaxLights; ++i) d.LightEnable(i, false);
   d.SetRenderState(RenderState::ZEnable, 1);
@@ -392,6 +607,8 @@ int PickObject(FrameRenderer& r, int x, int y) {
   const int scene = EditedScene(r);
   r.drawScene = scene;
   PrepareEnvironment(r);
+  if (r.meshes.budgetBytes > 0) ObserveScene(r.meshes, p.scenes, scene);
+  r.picking = true;
   const int count = std::min<int>(p.objectCount[scene], kMaxObjects);
   uint8_t& current = r.session.currentObject[scene];
   const uint8_t began = current;
@@ -408,6 +625,7 @@ int PickObject(FrameRenderer& r, int x, int y) {
     d.SetMaterial(m);
     if (o.type != kTypeProstprocessor && o.type != kTypeSprite && TypeHasMesh(o.type)) DrawBuilt(r);
   }
+  r.picking = false;
   current = began;
   d.EndScene();
   d.Present();

@@ -4,7 +4,9 @@
 // acting object types in their list position, the editor's aids, picking by drawing object numbers
 // as colours, and the copy of a finished frame that RenderScene turns into a texture.
 //
-// All geometry reaches the device in camera space: world and view transforms stay identity.
+// All geometry reaches the device in the mesh builder's camera-space order (x', z', y'); the world
+// transform stays identity and the view transform is one fixed quarter turn into the device's
+// camera space (frame_renderer.cpp says why).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "geometry/mesh_builder.h"
 #include "model/project.h"
 #include "device/device_ops.h"
+#include "render/mesh_cache.h"
 
 namespace terra {
 
@@ -103,6 +106,15 @@ struct FrameRenderer {
   std::unique_ptr<MeshBuilder> builder = std::make_unique<MeshBuilder>();
   // The radius aid builds its wire sphere here, in a record no scene of the project owns.
   std::unique_ptr<SceneTables> scratch;
+  // Each object's last mesh per place it is drawn from, drawn again while nothing it is made
+  // from has changed; the objects that did change are built side by side before a layer draws.
+  MeshCache meshes;
+  // The mesh the object step draws: the builder's or a kept one.
+  const MeshVertex* drawnVertices = nullptr;
+  int32_t drawnTriangles = 0;
+  int viewIndex = 0;   // the quarter of the four views being drawn (0 in one view)
+  int layerIndex = 0;  // the frame's layer being drawn
+  bool picking = false;
 
   // The scene being drawn (a layer's) and what one layer's meshes are built with.
   int drawScene = 0;
@@ -127,9 +139,14 @@ void DrawScene(FrameRenderer& r);
 int PickView(FrameRenderer& r, int x, int y);
 int PickObject(FrameRenderer& r, int x, int y);
 
-// Builds object `object` of r.drawScene with the layer's environment; the time speed it leaves
-// is the next frame's.
+// Builds object `object` of r.drawScene with the layer's environment, or takes its kept mesh
+// when nothing it is made from changed (the same bytes); the time speed it leaves is the next
+// frame's. The mesh is r.drawnVertices / r.drawnTriangles.
 void BuildObject(FrameRenderer& r, int object);
+// Builds, on the process's threads, the meshes of r.drawScene that the coming passes draw and
+// whose inputs changed since they were kept. Objects whose build depends on what is drawn before
+// them in the passes wait to be built where they are drawn.
+void PrepareMeshes(FrameRenderer& r);
 // The device texture of a slot, or null outside the table or when it has none.
 DeviceTexture* SlotTexture(const FrameRenderer& r, int slot);
 

@@ -26,9 +26,15 @@ mkdir -p "$build/obj"
 # interpreter and text (not the device upload), the mesh builder, the persistence module and the
 # sample generator. No target needs the device: the scene meshes target locks its own pictures.
 sources=()
+# Sound, music, the windows' tables and the desktop registration are no reader's business (and
+# the first two need SDL2 and libopenmpt), so they stay out; the merge's snapshot of the render
+# module comes in.
 for f in "$root"/platform/*.cpp "$root"/model/*.cpp "$root"/texgen/*.cpp "$root"/geometry/*.cpp \
-         "$root"/persist/*.cpp "$root"/sampler/*.cpp; do
-  case "$f" in */texture_upload.cpp) continue ;; esac
+         "$root"/persist/*.cpp "$root"/sampler/*.cpp "$root"/render/timeline_snapshot.cpp; do
+  case "$f" in
+    */texture_upload.cpp | */platform/audio.cpp | */platform/music.cpp | */platform/ui_*.cpp | \
+      */platform/window_arrangement.cpp | */platform/file_type.cpp) continue ;;
+  esac
   sources+=("$f")
 done
 objects=()

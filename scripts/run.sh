@@ -20,12 +20,16 @@ echo "wrote $root/out/stone.png"
 "$build/bin/terramolder-cli" mesh "$root/examples/demo.tsc" --scene 0 -o "$root/out/demo_scene0.obj"
 echo "wrote $root/out/demo_slot0.png, $root/out/demo.h and $root/out/demo_scene0.obj"
 # A frame of each scene of the demo pack as the 3D view draws it, with the editor's aids and in
-# the final look.
-for scene in 0 1 2; do
+# the final look: 0 the world over its backdrop (two layers), 1 the study, 2 the backdrop alone,
+# 3 the stage types side by side, 4 a bump-environment wall under a lamp of short range. Then the
+# world with texture animation on (its "calc texture" runs) and in four views.
+for scene in 0 1 2 3 4; do
   "$build/bin/terramolder-cli" render "$root/examples/demo.tsc" --scene "$scene" -o "$root/out/demo_frame$scene.png"
   "$build/bin/terramolder-cli" render "$root/examples/demo.tsc" --scene "$scene" --final \
     -o "$root/out/demo_frame${scene}_final.png"
 done
+"$build/bin/terramolder-cli" render "$root/examples/demo.tsc" --final --animate --time 3000 \
+  -o "$root/out/demo_frame0_animated.png"
 "$build/bin/terramolder-cli" render "$root/examples/demo.tsc" --quad -o "$root/out/demo_quad.png"
 echo "wrote $root/out/demo_frame*.png and $root/out/demo_quad.png"
 # The first seconds of the demo's track as the intro plays them, 30 frames a second, with the

@@ -65,7 +65,7 @@ MapShiftRowFn MapShiftRowAvx2();
 // PShift's run of blocks (filters_avx2.cpp); null where that file was built without AVX2.
 long long (*PShiftRunAvx2())(const unsigned*, unsigned*, long long, int, int, int, int);
 
-using BlurBlocksFn = long long (*)(unsigned*, long long, const long long*, unsigned);
+using BlurBlocksFn = long long (*)(unsigned*, const unsigned* const*, long long, unsigned);
 // A blur pass eight pixels at a time (filters_avx2.cpp); null where that file was built without AVX2.
 BlurBlocksFn BlurBlocksAvx2();
 
@@ -82,7 +82,18 @@ using LenzRowFn = long long (*)(const unsigned*, unsigned*, int, long long, long
 // Part of a row of Lenz four pixels at a time (filters_avx2.cpp); null without AVX2.
 LenzRowFn LenzRowAvx2();
 
+using RotorZoomRowsFn = long long (*)(const unsigned*, unsigned*, long long, const double*, const double*, double,
+                                      double, double, double);
+// A blur pass with one read 1..7 pixels back, as a recurrence in registers (filters_avx2.cpp);
+// null without AVX2.
+using BlurChainFn = void (*)(unsigned*, long long, const long long*, int, unsigned, long long, unsigned*, unsigned*);
+BlurChainFn BlurChainAvx2();
+
+// Eight rows of RotorZoom, four columns at a time (filters_avx2.cpp); null without AVX2.
+RotorZoomRowsFn RotorZoomRowsAvx2();
+
 namespace {
+bool HasAvx2();
 LenzRowFn LenzRowWide();
 SinDistortRowFn SinDistortRowWide();
 MapShiftRowFn MapShiftRowWide();
@@ -266,6 +277,22 @@ void RotorZoomTransform(const uint32_t* source, uint32_t* target, int size, cons
   // pixel from x and y would round differently.
   double rowX = x0, rowY = y0;
   int64_t y = 0;
+  static const RotorZoomRowsFn wide = HasAvx2() ? RotorZoomRowsAvx2() : nullptr;
+  if (wide && FilterLanes() >= 32 && S % 8 == 0 && S <= kMaxSize) {
+    // The row starts are running sums too, taken first; then the rows go eight at a time, on any
+    // thread (each reads the source and writes only its own rows).
+    std::vector<double> startX(static_cast<size_t>(S)), startY(static_cast<size_t>(S));
+    for (int64_t r = 0; r < S; ++r) {
+      startX[r] = rowX, startY[r] = rowY;
+      rowX -= dy;
+      rowY += dx;
+    }
+    ForRowBands(size, [&](int first, int end) {
+      for (int64_t r = first; r + 8 <= end; r += 8)
+        wide(source, target + r * S, S, startX.data() + r, startY.data() + r, dx, dy, stretchX, stretchY);
+    });
+    return;
+  }
 #if defined(__SSE2__)
   // Four rows side by side, one to a double lane: each lane accumulates its own row's position
   // exactly as the loop below does (the row starts are the same running sums), so the additions
@@ -594,7 +621,9 @@ struct BlurZones {
   int64_t padBefore = 0, padAfter = 0;
 };
 
-bool PrepareBlurZones(TextureOpContext& c, int passes, BlurZones& z) {
+// Makes the zones; with `picture` the picture is copied into them, else the first pass reads it
+// from P itself (BlurPassJoined) and only the padding is cleared.
+bool PrepareBlurZones(TextureOpContext& c, int passes, bool picture, BlurZones& z) {
   const int64_t S = c.size;
   z.liveCount = (S + 2) * S;
   // Reach of the furthest read of any pass, plus a pair.
@@ -609,9 +638,14 @@ bool PrepareBlurZones(TextureOpContext& c, int passes, BlurZones& z) {
   z.padAfter = std::min({wantAfter, z.liveCount, room - z.liveCount - z.padBefore});
   uint32_t* base = BlockBase(c.stack.scratch);
   z.live = base + z.padBefore;
-  std::memset(base, 0, static_cast<size_t>(z.padBefore + S) * 4);
-  std::memcpy(z.live + S, c.previous, static_cast<size_t>(S * S) * 4);
-  std::memset(z.live + S + S * S, 0, static_cast<size_t>(S + z.padAfter) * 4);
+  if (picture) {
+    std::memset(base, 0, static_cast<size_t>(z.padBefore + S) * 4);
+    std::memcpy(z.live + S, c.previous, static_cast<size_t>(S * S) * 4);
+    std::memset(z.live + S + S * S, 0, static_cast<size_t>(S + z.padAfter) * 4);
+  } else {
+    std::memset(base, 0, static_cast<size_t>(z.padBefore) * 4);
+    std::memset(z.live + z.liveCount, 0, static_cast<size_t>(z.padAfter) * 4);
+  }
   return true;
 }
 
@@ -653,54 +687,117 @@ void BlurPassChecked(const BlurZones& z, const BlurPass& b) {
 }
 
 #if defined(__SSE2__)
-// The pass four pixels at a time from pixel 0, for passes whose backward reads all reach four
+// A pass four pixels at a time over count pixels, for passes whose backward reads all reach four
 // pixels or more back: a block then reads only pixels of earlier blocks, already written, and of
-// its own and later blocks, not yet written, exactly as the pairs do. The bytes are the pairs'.
-// Returns the pixels done.
-long long BlurBlocksSse2(uint32_t* V, int64_t count, const long long offsets[5], uint32_t brightness) {
+// its own and later blocks, not yet written, exactly as the pairs do. The bytes are the pairs':
+// the half (at most 127) and the four eighths (at most 31 each) cannot pass 255, so they are
+// added plainly and the brightness with saturation (all addends are positive: saturating once at
+// the end is saturating at every step); a read of the pixel itself is loaded once and counted as
+// often as it occurs. src: the pixels' own values, then the half's and the four eighths' reads,
+// each at the block's first pixel (they may be dst itself, shifted). Returns the pixels done.
+template <bool HalfSelf, int SelfEighths>
+long long BlurBlocksSse2Of(uint32_t* dst, const uint32_t* ps, const uint32_t* ph, const uint32_t* const* others,
+                           long long count, uint32_t brightness) {
   const __m128i halfMask = _mm_set1_epi32(0x007F7F7F);
   const __m128i eighthMask = _mm_set1_epi32(0x001F1F1F);
   const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   const __m128i bright = _mm_set1_epi32(static_cast<int>(brightness * 0x010101u));
-  const uint32_t* ph = V + offsets[0];
-  const uint32_t* p0 = V + offsets[1];
-  const uint32_t* p1 = V + offsets[2];
-  const uint32_t* p2 = V + offsets[3];
-  const uint32_t* p3 = V + offsets[4];
   auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  auto eighth = [&](const uint32_t* p) { return _mm_and_si128(_mm_srli_epi64(load(p), 3), eighthMask); };
-  int64_t n = 0;
+  auto eighth = [&](__m128i v) { return _mm_and_si128(_mm_srli_epi32(v, 3), eighthMask); };
+  long long n = 0;
   for (; n + 4 <= count; n += 4) {
-    const __m128i self = load(V + n);
-    __m128i v = _mm_and_si128(_mm_srli_epi64(load(ph + n), 1), halfMask);
-    v = _mm_adds_epu8(v, eighth(p0 + n));
-    v = _mm_adds_epu8(v, eighth(p1 + n));
-    v = _mm_adds_epu8(v, eighth(p2 + n));
+    const __m128i self = load(ps + n);
+    __m128i v = _mm_and_si128(_mm_srli_epi32(HalfSelf ? self : load(ph + n), 1), halfMask);
+    if constexpr (SelfEighths > 0) {
+      const __m128i e = eighth(self);
+      for (int k = 0; k < SelfEighths; ++k) v = _mm_add_epi8(v, e);
+    }
+    for (int k = 0; k < 4 - SelfEighths; ++k) v = _mm_add_epi8(v, eighth(load(others[k] + n)));
     v = _mm_adds_epu8(v, bright);
-    v = _mm_adds_epu8(v, eighth(p3 + n));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(V + n), _mm_or_si128(v, _mm_and_si128(self, alphaMask)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_or_si128(v, _mm_and_si128(self, alphaMask)));
   }
   return n;
 }
+
+template <bool HalfSelf>
+long long BlurBlocksSse2Half(uint32_t* dst, const uint32_t* ps, const uint32_t* ph, const uint32_t* const* others,
+                             int selfEighths, long long count, uint32_t brightness) {
+  switch (selfEighths) {
+    case 0: return BlurBlocksSse2Of<HalfSelf, 0>(dst, ps, ph, others, count, brightness);
+    case 1: return BlurBlocksSse2Of<HalfSelf, 1>(dst, ps, ph, others, count, brightness);
+    case 2: return BlurBlocksSse2Of<HalfSelf, 2>(dst, ps, ph, others, count, brightness);
+    case 3: return BlurBlocksSse2Of<HalfSelf, 3>(dst, ps, ph, others, count, brightness);
+    default: return BlurBlocksSse2Of<HalfSelf, 4>(dst, ps, ph, others, count, brightness);
+  }
+}
+
+long long BlurBlocksSse2(uint32_t* dst, const uint32_t* const* src, long long count, uint32_t brightness) {
+  const uint32_t* others[4];
+  int selfEighths = 0, otherCount = 0;
+  for (int k = 2; k < 6; ++k) {
+    if (src[k] == src[0]) ++selfEighths;
+    else others[otherCount++] = src[k];
+  }
+  return src[1] == src[0] ? BlurBlocksSse2Half<true>(dst, src[0], src[1], others, selfEighths, count, brightness)
+                          : BlurBlocksSse2Half<false>(dst, src[0], src[1], others, selfEighths, count, brightness);
+}
 #endif
 
+// The block form for a pass and its width in pixels (0: none): AVX2 for passes whose backward
+// reads all reach eight pixels back, SSE2 for four.
+BlurBlocksFn BlurBlocksFor(const BlurPass& b, int& width) {
+  int64_t nearestBack = INT64_MAX;
+  for (int64_t o : {b.half, b.eighth[0], b.eighth[1], b.eighth[2], b.eighth[3]})
+    if (o < 0) nearestBack = std::min<int64_t>(nearestBack, -o);
+  const int lanes = FilterLanes();
+  width = 0;
+  if (const BlurBlocksFn wide = BlurBlocksWide(); wide && lanes >= 32 && nearestBack >= 8) {
+    width = 8;
+    return wide;
+  }
+#if defined(__SSE2__)
+  if (lanes >= 16 && nearestBack >= 4) {
+    width = 4;
+    return BlurBlocksSse2;
+  }
+#endif
+  return nullptr;
+}
+
+// The chain form for a pass with exactly one read 1..7 pixels back (returns false when it does not
+// apply): the others are not behind the pixel or at least 8 back, and the chunks are no longer
+// than the nearest of those.
+bool BlurPassChained(const BlurZones& z, const BlurPass& b) {
+  static const BlurChainFn chain = HasAvx2() ? BlurChainAvx2() : nullptr;
+  if (!chain || FilterLanes() < 32 || z.liveCount % 8 != 0) return false;
+  int near = -1, nearCount = 0;
+  int64_t far = 2048;
+  for (int k = 0; k < 4; ++k) {
+    const int64_t o = b.eighth[k];
+    if (o < 0 && o > -8) near = k, ++nearCount;
+    else if (o < 0) far = std::min(far, -o);
+  }
+  if (b.half < 0) far = std::min(far, -b.half);
+  if (nearCount != 1 || (b.half < 0 && b.half > -8)) return false;
+  const int64_t chunk = far & ~int64_t{7};
+  std::vector<uint32_t> work(static_cast<size_t>(2 * (chunk + 16)));
+  const long long offsets[5] = {b.half, b.eighth[0], b.eighth[1], b.eighth[2], b.eighth[3]};
+  chain(z.live, z.liveCount, offsets, near, b.brightness, chunk, work.data(), work.data() + chunk + 16);
+  return true;
+}
+
 void BlurPassFast(const BlurZones& z, const BlurPass& b) {
+  if (BlurPassChained(z, b)) return;
   uint32_t* V = z.live;
   const int64_t count = z.liveCount;
   // Blocks as wide as the nearest backward read allows (pairs read the pair before them as
   // written, and a wider block must not hold a pixel it reads as written); the pairs finish.
-  const long long offsets[5] = {b.half, b.eighth[0], b.eighth[1], b.eighth[2], b.eighth[3]};
-  int64_t nearestBack = INT64_MAX;
-  for (long long o : offsets)
-    if (o < 0) nearestBack = std::min<int64_t>(nearestBack, -o);
+  int width = 0;
   int64_t start = 0;
-  const int lanes = FilterLanes();
-  if (const BlurBlocksFn wide = BlurBlocksWide(); wide && lanes >= 32 && nearestBack >= 8)
-    start = wide(V, count, offsets, b.brightness);
-#if defined(__SSE2__)
-  else if (lanes >= 16 && nearestBack >= 4)
-    start = BlurBlocksSse2(V, count, offsets, b.brightness);
-#endif
+  if (const BlurBlocksFn blocks = BlurBlocksFor(b, width)) {
+    const uint32_t* src[6] = {V, V + b.half, V + b.eighth[0], V + b.eighth[1], V + b.eighth[2], V + b.eighth[3]};
+    start = blocks(V, src, count, b.brightness);
+  }
 #if defined(__SSE2__)
   // The packed form: a pair is 8 bytes; shifting the group and masking each byte (alpha bytes
   // masked to 0) gives the per-byte halves and eighths, summed with saturating byte additions.
@@ -753,6 +850,99 @@ void RunBlurPass(const BlurZones& z, const BlurPass& b) {
     BlurPassChecked(z, b);
 }
 
+// ---- the first and the last pass joined to the picture's way in and out -------------------------
+//
+// The first pass of a blur need not read a copy of the picture in the zones: the values it reads
+// as not yet written are the picture's (P, zero outside it), and those it reads as written are its
+// own results in the zones. The last pass likewise writes rows 0 .. S - 1 straight into L (the row
+// before them into the zones, where the rows after it read it; the row after them is read by no
+// one and is not written). A pass does so only when it runs in blocks (every backward read at
+// least a block back), where a read is written exactly when its offset is negative; the pixels
+// its blocks leave, near the ends of the areas, go pair by pair, each read looked up.
+
+// Where a pass's values are, by live index j: value(j) = at[j - begin] within [begin, end); 0
+// outside every span.
+struct BlurSpan {
+  int64_t begin, end;
+  const uint32_t* at;
+  const uint32_t* For(int64_t j) const { return at + (j - begin); }
+};
+struct BlurSource {
+  BlurSpan span[3];
+  int count = 0;
+  void Add(int64_t begin, int64_t end, const uint32_t* at) {
+    if (begin < end) span[count++] = {begin, end, at};
+  }
+  const BlurSpan* Find(int64_t j) const {
+    for (int k = 0; k < count; ++k)
+      if (j >= span[k].begin && j < span[k].end) return &span[k];
+    return nullptr;
+  }
+  uint32_t At(int64_t j) const {
+    const BlurSpan* s = Find(j);
+    return s ? *s->For(j) : 0;
+  }
+};
+
+// A pass from `before` (the values not yet written) into `out` (where it writes pixels
+// 0 .. end - 1, and reads back those it has written).
+struct BlurJoin {
+  BlurSource before, written, out;
+  int64_t end;
+};
+
+void BlurPassJoined(const BlurJoin& w, const BlurPass& b, BlurBlocksFn blocks, int width) {
+  const int64_t offsets[6] = {0, b.half, b.eighth[0], b.eighth[1], b.eighth[2], b.eighth[3]};
+  auto sourceOf = [&](int r) -> const BlurSource& { return offsets[r] < 0 ? w.written : w.before; };
+  auto pairs = [&](int64_t from, int64_t to) {  // from and to even
+    for (int64_t n = from; n < to; n += 2) {
+      uint32_t px[2];
+      for (int k = 0; k < 2; ++k) {
+        const int64_t m = n + k;
+        // Within a pass in blocks no read is of the pair's own first pixel, so only the sign of the
+        // offset tells written from not.
+        uint32_t v[6];
+        for (int r = 0; r < 6; ++r) v[r] = sourceOf(r).At(m + offsets[r]);
+        px[k] = BlurPixel(v[1], v + 2, v[0], b.brightness);
+      }
+      for (int k = 0; k < 2; ++k) {
+        const BlurSpan* s = w.out.Find(n + k);
+        if (s) *const_cast<uint32_t*>(s->For(n + k)) = px[k];
+      }
+    }
+  };
+  // The places where a read or the output moves from one span to another cut the pass into runs;
+  // within a run every read is of one span (or of none, read as 0), so runs whose reads all have
+  // a span go in blocks.
+  std::vector<int64_t> cuts = {0, w.end};
+  auto cutAt = [&](const BlurSource& src, int64_t o) {
+    for (int k = 0; k < src.count; ++k)
+      for (int64_t edge : {src.span[k].begin, src.span[k].end})
+        if (edge - o > 0 && edge - o < w.end) cuts.push_back(edge - o);
+  };
+  for (int r = 0; r < 6; ++r) cutAt(sourceOf(r), offsets[r]);
+  cutAt(w.out, 0);
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  int64_t done = 0;  // pixels before it are written; always even
+  for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+    const int64_t first = (std::max(cuts[k], done) + 1) & ~int64_t{1}, last = cuts[k + 1];
+    if (last - first < width) continue;
+    const BlurSpan* o = w.out.Find(first);
+    const uint32_t* src[6];
+    bool inside = o != nullptr;
+    for (int r = 0; r < 6 && inside; ++r) {
+      const BlurSpan* s = sourceOf(r).Find(first + offsets[r]);
+      inside = s != nullptr;
+      if (s) src[r] = s->For(first + offsets[r]);
+    }
+    if (!inside) continue;
+    pairs(done, first);
+    done = first + blocks(const_cast<uint32_t*>(o->For(first)), src, last - first, b.brightness);
+  }
+  pairs(done, w.end);
+}
+
 // Brightness is a byte; values beyond the slider's range are limited to it (a brightness above
 // full brightness is full brightness).
 uint32_t BrightnessByte(int32_t v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); }
@@ -761,11 +951,46 @@ template <class MakePass>
 void RunBlur(TextureOpContext& c, MakePass makePass) {
   const int passes = c.p[0];
   if (passes <= 0) return;  // nothing to smooth; the layer stays the copy of P
-  BlurZones z;
-  if (!PrepareBlurZones(c, passes, z)) return;
   const int64_t S = c.size;
-  for (int i = 0; i < passes; ++i) RunBlurPass(z, makePass(int64_t{i}, S));
-  std::memcpy(c.target, z.live + S, static_cast<size_t>(S * S) * 4);
+  int firstWidth = 0, lastWidth = 0;
+  const BlurBlocksFn firstBlocks = BlurBlocksFor(makePass(int64_t{0}, S), firstWidth);
+  const BlurBlocksFn lastBlocks = BlurBlocksFor(makePass(int64_t{passes - 1}, S), lastWidth);
+  BlurZones z;
+  if (!PrepareBlurZones(c, passes, !firstBlocks, z)) return;
+  uint32_t* V = z.live;
+  auto zones = [&](BlurSource& s, int64_t end) { s.Add(-z.padBefore, end, V - z.padBefore); };
+  for (int i = 0; i < passes; ++i) {
+    const BlurPass b = makePass(int64_t{i}, S);
+    const bool first = i == 0 && firstBlocks, last = i == passes - 1 && lastBlocks;
+    if (!first && !last) {
+      RunBlurPass(z, b);
+      continue;
+    }
+    BlurJoin w;
+    if (first) {
+      // The picture, and the zeros around it read from the zones' own zero padding (which no
+      // pass writes), so that those reads go in blocks too.
+      const uint32_t* zeros = V - z.padBefore;
+      w.before.Add(0, std::min(S, z.padBefore), zeros);
+      w.before.Add(S, S + S * S, c.previous);
+      w.before.Add(S + S * S, S + S * S + z.padBefore, zeros);
+    } else {
+      zones(w.before, z.liveCount + z.padAfter);
+    }
+    if (last) {
+      zones(w.written, S);
+      w.written.Add(S, S + S * S, c.target);
+      w.out.Add(0, S, V);
+      w.out.Add(S, S + S * S, c.target);
+      w.end = S + S * S;
+    } else {
+      zones(w.written, z.liveCount);
+      w.out.Add(0, z.liveCount, V);
+      w.end = z.liveCount;
+    }
+    BlurPassJoined(w, b, first ? firstBlocks : lastBlocks, first ? firstWidth : lastWidth);
+  }
+  if (!lastBlocks) std::memcpy(c.target, z.live + S, static_cast<size_t>(S * S) * 4);
 }
 
 }  // namespace

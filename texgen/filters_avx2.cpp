@@ -17,13 +17,16 @@ using SharpenRowsFnAvx2 = bool (*)(const unsigned char*, const unsigned char*, c
                                    const unsigned char*, unsigned char*, unsigned char*, long long, long long);
 using MapShiftRowFnAvx2 = long long (*)(const unsigned*, const unsigned*, unsigned*, long long, long long,
                                         long long, const int*);
-using BlurBlocksFnAvx2 = long long (*)(unsigned*, long long, const long long*, unsigned);
+using BlurBlocksFnAvx2 = long long (*)(unsigned*, const unsigned* const*, long long, unsigned);
 using SinDistortRowFnAvx2 = long long (*)(const double*, int, long long, const unsigned*, unsigned*, int);
 using LenzRowFnAvx2 = long long (*)(const unsigned*, unsigned*, int, long long, long long, double, double, double,
                                     double, double);
 using TilingRowFnAvx2 = long long (*)(const double*, long long, unsigned, const unsigned*, int, int, unsigned*, int);
 using PShiftRunFnAvx2 = long long (*)(const unsigned*, unsigned*, long long, int, int, int, int);
 using AdjustColorRowsFnAvx2 = long long (*)(unsigned*, long long, const unsigned char*, int, int, int);
+using BlurChainFnAvx2 = void (*)(unsigned*, long long, const long long*, int, unsigned, long long, unsigned*, unsigned*);
+using RotorZoomRowsFnAvx2 = long long (*)(const unsigned*, unsigned*, long long, const double*, const double*, double,
+                                          double, double, double);
 
 #if defined(__AVX2__)
 namespace {
@@ -119,6 +122,30 @@ __m256i EdgePairsHalf(const __m256i s[9]) {
 }
 __m256i EdgePairs(const __m256i s[9]) {
   return _mm256_packus_epi16(EdgePairsHalf<false>(s), EdgePairsHalf<true>(s));
+}
+
+// Emboss with its differences formed as the bytes widen: bytes of two samples interleaved and
+// multiply-added with +1 and -1 (vpmaddubsw) give their difference in a 16-bit lane (at most 255
+// either way), in the order of Lo8/Hi8. With a = TR - BL, b = BR - TL + 128, gx = b + a + (MR - ML)
+// and gy = b - a + (BM - TM): the definition's sums regrouped, the same integers. Then exactly
+// NeighbourLanes::Emboss: gx² + gy² by madd, the single-precision root, the saturating packs.
+template <bool High>
+__m256i EmbossPairsHalf(const __m256i s[9]) {
+  using N = NeighbourLanes<Avx2>;
+  const __m256i plusMinus = _mm256_set1_epi16(static_cast<short>(0xFF01));  // bytes +1, -1
+  auto difference = [&](int p, int m) {
+    const __m256i v = High ? _mm256_unpackhi_epi8(s[p], s[m]) : _mm256_unpacklo_epi8(s[p], s[m]);
+    return _mm256_maddubs_epi16(v, plusMinus);
+  };
+  const __m256i a = difference(N::TR, N::BL);
+  const __m256i b = _mm256_add_epi16(difference(N::BR, N::TL), _mm256_set1_epi16(128));
+  const __m256i gx = _mm256_add_epi16(_mm256_add_epi16(b, a), difference(N::MR, N::ML));
+  const __m256i gy = _mm256_add_epi16(_mm256_sub_epi16(b, a), difference(N::BM, N::TM));
+  const __m256i lo = _mm256_unpacklo_epi16(gx, gy), hi = _mm256_unpackhi_epi16(gx, gy);
+  return _mm256_packs_epi32(Avx2::RootTrunc32(_mm256_madd_epi16(lo, lo)), Avx2::RootTrunc32(_mm256_madd_epi16(hi, hi)));
+}
+__m256i EmbossPairs(const __m256i s[9]) {
+  return _mm256_packus_epi16(EmbossPairsHalf<false>(s), EmbossPairsHalf<true>(s));
 }
 
 // Map2dPShift's row, eight destinations at a time from x on while they fit. The displacement of
@@ -231,36 +258,60 @@ struct SharpenTwoRows {
   }
 };
 
-// A pass of the blur family eight pixels at a time from pixel 0, for passes whose backward reads
-// all reach eight pixels or more back (the caller checks): each block then reads, as the pairs do,
-// only pixels of earlier blocks already written and pixels of its own and later blocks not yet
-// written. The bytes are those of the pair loop (filters.cpp): each shifted and masked, summed
-// with saturation in the same order. offsets: half, then the four eighths. Returns the pixels done.
-long long BlurBlocks(unsigned* V, long long count, const long long* offsets, unsigned brightness) {
+// A pass of the blur family eight pixels at a time over count pixels, for passes whose backward
+// reads all reach eight pixels or more back (the caller checks): each block then reads, as the
+// pairs do, only pixels of earlier blocks already written and pixels of its own and later blocks
+// not yet written. The bytes are those of the pair loop (filters.cpp): each read shifted and
+// masked, the half (at most 127) and the four eighths (at most 31 each) added, which cannot pass
+// 255, and the brightness added with saturation (every addend is positive, so saturating once at
+// the end is saturating at every step). A read of the pixel itself (offset 0) is loaded once and
+// counted as often as it occurs. src: the pixels' own values, then the half's and the four
+// eighths' reads, each at the first pixel (any of them may be dst itself, shifted). Returns the
+// pixels done.
+template <bool HalfSelf, int SelfEighths>
+long long BlurBlocksOf(unsigned* dst, const unsigned* ps, const unsigned* ph, const unsigned* const* others,
+                       long long count, unsigned brightness) {
   const __m256i halfMask = _mm256_set1_epi32(0x007F7F7F);
   const __m256i eighthMask = _mm256_set1_epi32(0x001F1F1F);
   const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i bright = _mm256_set1_epi32(static_cast<int>(brightness * 0x010101u));
-  const unsigned* ph = V + offsets[0];
-  const unsigned* p0 = V + offsets[1];
-  const unsigned* p1 = V + offsets[2];
-  const unsigned* p2 = V + offsets[3];
-  const unsigned* p3 = V + offsets[4];
-  auto eighth = [&](const unsigned* p) {
-    return _mm256_and_si256(_mm256_srli_epi64(Avx2::Load(p), 3), eighthMask);
-  };
+  auto eighth = [&](__m256i v) { return _mm256_and_si256(_mm256_srli_epi32(v, 3), eighthMask); };
   long long n = 0;
   for (; n + 8 <= count; n += 8) {
-    const __m256i self = Avx2::Load(V + n);
-    __m256i v = _mm256_and_si256(_mm256_srli_epi64(Avx2::Load(ph + n), 1), halfMask);
-    v = _mm256_adds_epu8(v, eighth(p0 + n));
-    v = _mm256_adds_epu8(v, eighth(p1 + n));
-    v = _mm256_adds_epu8(v, eighth(p2 + n));
+    const __m256i self = Avx2::Load(ps + n);
+    __m256i v = _mm256_and_si256(_mm256_srli_epi32(HalfSelf ? self : Avx2::Load(ph + n), 1), halfMask);
+    if constexpr (SelfEighths > 0) {
+      const __m256i e = eighth(self);
+      for (int k = 0; k < SelfEighths; ++k) v = _mm256_add_epi8(v, e);
+    }
+    for (int k = 0; k < 4 - SelfEighths; ++k) v = _mm256_add_epi8(v, eighth(Avx2::Load(others[k] + n)));
     v = _mm256_adds_epu8(v, bright);
-    v = _mm256_adds_epu8(v, eighth(p3 + n));
-    Avx2::Store(V + n, _mm256_or_si256(v, _mm256_and_si256(self, alphaMask)));
+    Avx2::Store(dst + n, _mm256_or_si256(v, _mm256_and_si256(self, alphaMask)));
   }
   return n;
+}
+
+template <bool HalfSelf>
+long long BlurBlocksHalf(unsigned* dst, const unsigned* ps, const unsigned* ph, const unsigned* const* others,
+                         int selfEighths, long long count, unsigned brightness) {
+  switch (selfEighths) {
+    case 0: return BlurBlocksOf<HalfSelf, 0>(dst, ps, ph, others, count, brightness);
+    case 1: return BlurBlocksOf<HalfSelf, 1>(dst, ps, ph, others, count, brightness);
+    case 2: return BlurBlocksOf<HalfSelf, 2>(dst, ps, ph, others, count, brightness);
+    case 3: return BlurBlocksOf<HalfSelf, 3>(dst, ps, ph, others, count, brightness);
+    default: return BlurBlocksOf<HalfSelf, 4>(dst, ps, ph, others, count, brightness);
+  }
+}
+
+long long BlurBlocks(unsigned* dst, const unsigned* const* src, long long count, unsigned brightness) {
+  const unsigned* others[4];
+  int selfEighths = 0, otherCount = 0;
+  for (int k = 2; k < 6; ++k) {
+    if (src[k] == src[0]) ++selfEighths;
+    else others[otherCount++] = src[k];
+  }
+  return src[1] == src[0] ? BlurBlocksHalf<true>(dst, src[0], src[1], others, selfEighths, count, brightness)
+                          : BlurBlocksHalf<false>(dst, src[0], src[1], others, selfEighths, count, brightness);
 }
 
 // Row y of Tiling, eight pixels at a time, every angle in its order while the eight stay in a
@@ -446,9 +497,128 @@ long long PShiftRun(const unsigned* P, unsigned* L, long long count, int sb, int
   return n;
 }
 
+// A pass of the blur family with one backward read i = 1..7 pixels back (the eighth numbered
+// `near`), every other read either not behind the pixel or at least `chunk` pixels back. Such a
+// pass is a recurrence: pixel n takes the pass's own result at n - i. The live area goes in
+// chunks (a multiple of 8 pixels, at most the nearest of the far reads back): first every read
+// but the near one is summed for the whole chunk into R, eight pixels at a time (the far reads
+// then lie in earlier chunks, already written, the others in this chunk or later, not yet), with
+// the pixel's own alpha in R's alpha byte; then the near read's eighth is added pixel group by
+// pixel group, the result kept in a register for the next group i pixels on, and the brightness
+// added with saturation (the half and the four eighths add up to at most 251, so only that last
+// addition can saturate, as in the pairs). With i = 1 the pair's second pixel reads the first as
+// it was: every pixel is first formed with its neighbour as it was (right for the second of a
+// pair), then the first of each pair again with its neighbour's new value. The chunk's results go
+// through T back into V. R and T hold chunk + 16 pixels.
+void BlurChain(unsigned* V, long long count, const long long* offsets, int near, unsigned brightness,
+               long long chunk, unsigned* R, unsigned* T) {
+  const __m256i halfMask = _mm256_set1_epi32(0x007F7F7F);
+  const __m256i eighthMask = _mm256_set1_epi32(0x001F1F1F);
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i bright = _mm256_set1_epi32(static_cast<int>(brightness * 0x010101u));
+  auto eighth = [&](__m256i v) { return _mm256_and_si256(_mm256_srli_epi32(v, 3), eighthMask); };
+  const long long i = -offsets[1 + near];
+  const unsigned* others[3];
+  int otherCount = 0;
+  for (int k = 0; k < 4; ++k)
+    if (k != near) others[otherCount++] = V + offsets[1 + k];
+  const unsigned* ph = V + offsets[0];
+  for (long long a = 0; a < count; a += chunk) {
+    const long long len = chunk < count - a ? chunk : count - a;
+    for (long long n = 0; n < len; n += 8) {
+      const long long at = a + n;
+      __m256i v = _mm256_and_si256(_mm256_srli_epi32(Avx2::Load(ph + at), 1), halfMask);
+      for (int k = 0; k < 3; ++k) v = _mm256_add_epi8(v, eighth(Avx2::Load(others[k] + at)));
+      Avx2::Store(R + n, _mm256_or_si256(v, _mm256_and_si256(Avx2::Load(V + at), alphaMask)));
+    }
+    if (i == 1) {
+      // T[0] is the pixel before the chunk (already the pass's own); the chunk's pixels follow.
+      T[0] = V[a - 1];
+      for (long long n = 0; n < len; n += 8)
+        Avx2::Store(T + 1 + n, _mm256_adds_epu8(_mm256_add_epi8(Avx2::Load(R + n), eighth(Avx2::Load(V + a + n - 1))), bright));
+      for (long long n = 0; n < len; n += 8) {
+        const __m256i second = Avx2::Load(T + 1 + n);
+        const __m256i first = _mm256_adds_epu8(_mm256_add_epi8(Avx2::Load(R + n), eighth(Avx2::Load(T + n))), bright);
+        // Pixels n, n + 2, ... are the pairs' first: their neighbour's value is now the pass's own.
+        Avx2::Store(V + a + n, _mm256_blend_epi32(first, second, 0xAA));
+      }
+      continue;
+    }
+    __m256i prev = Avx2::Load(V + a - i);  // lanes 0 .. i - 1: pixels a - i .. a - 1, written
+    for (long long n = 0; n < len; n += i) {
+      prev = _mm256_adds_epu8(_mm256_add_epi8(Avx2::Load(R + n), eighth(prev)), bright);
+      Avx2::Store(T + n, prev);
+    }
+    for (long long n = 0; n < len; n += 8) Avx2::Store(V + a + n, Avx2::Load(T + n));
+  }
+}
+
+// Eight rows of RotorZoom side by side, one to a double lane (rows 0..3 and 4..7 in two
+// registers), four columns at a time: each lane accumulates its row's position step by step
+// exactly as the scalar loop does (startX/startY: the rows' start positions), and the stretch is
+// the same product and division by 64 (an exact multiplication by 1/64; with both stretches 64 the
+// product and the division give the position itself, bit for bit, and are skipped). A position is
+// inside where its floor is 0 .. S - 1, which for a real is 0 <= v < S; truncating the floor of NaN
+// or of anything beyond 32 bits gives 0x80000000, outside too. A column of eight is one gather, in
+// which the lanes outside read nothing and give 0 (black); four columns of eight rows are turned
+// into runs of four along each row, which keep their own alpha. out: the first row (S pixels a
+// row). Returns the columns done.
+template <bool kUnit>
+long long RotorZoomRowsOf(const unsigned* source, unsigned* out, long long S, const double* startX,
+                          const double* startY, double dxD, double dyD, double kxD, double kyD) {
+  const __m256d ddx = _mm256_set1_pd(dxD), ddy = _mm256_set1_pd(dyD), kx = _mm256_set1_pd(kxD),
+                ky = _mm256_set1_pd(kyD), inv64 = _mm256_set1_pd(1.0 / 64);
+  const __m256i last = _mm256_set1_epi32(static_cast<int>(S - 1)), size = _mm256_set1_epi32(static_cast<int>(S));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  __m256d X[2] = {_mm256_loadu_pd(startX), _mm256_loadu_pd(startX + 4)};
+  __m256d Y[2] = {_mm256_loadu_pd(startY), _mm256_loadu_pd(startY + 4)};
+  auto floors = [&](const __m256d v[2], const __m256d k) {
+    __m128i i[2];
+    for (int h = 0; h < 2; ++h)
+      i[h] = _mm256_cvttpd_epi32(_mm256_floor_pd(kUnit ? v[h] : _mm256_mul_pd(_mm256_mul_pd(k, v[h]), inv64)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(i[0]), i[1], 1);
+  };
+  long long x = 0;
+  for (; x + 4 <= S; x += 4) {
+    __m256i column[4];
+    for (int c = 0; c < 4; ++c) {
+      const __m256i ix = floors(X, kx), iy = floors(Y, ky);
+      const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(ix, last), ix),
+                                          _mm256_cmpeq_epi32(_mm256_min_epu32(iy, last), iy));
+      column[c] = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(source),
+                                              _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, size)), in, 4);
+      for (int h = 0; h < 2; ++h) {
+        X[h] = _mm256_add_pd(X[h], ddx);
+        Y[h] = _mm256_add_pd(Y[h], ddy);
+      }
+    }
+    // Each 128-bit half holds four rows: the unpacks turn both halves' 4 x 4 blocks at once.
+    const __m256i t0 = _mm256_unpacklo_epi32(column[0], column[1]), t1 = _mm256_unpackhi_epi32(column[0], column[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(column[2], column[3]), t3 = _mm256_unpackhi_epi32(column[2], column[3]);
+    const __m256i rows[4] = {_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2),
+                             _mm256_unpacklo_epi64(t1, t3), _mm256_unpackhi_epi64(t1, t3)};
+    for (int r = 0; r < 4; ++r) {
+      unsigned* hi = out + (r + 4) * S + x;
+      unsigned* lo = out + r * S + x;
+      const __m256i own = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(hi), reinterpret_cast<const __m128i*>(lo));
+      _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(hi), reinterpret_cast<__m128i*>(lo),
+                           _mm256_or_si256(_mm256_and_si256(own, alpha), _mm256_andnot_si256(alpha, rows[r])));
+    }
+  }
+  return x;
+}
+
+long long RotorZoomRows(const unsigned* source, unsigned* out, long long S, const double* startX, const double* startY,
+                        double dx, double dy, double kx, double ky) {
+  return kx == 64 && ky == 64 ? RotorZoomRowsOf<true>(source, out, S, startX, startY, dx, dy, kx, ky)
+                              : RotorZoomRowsOf<false>(source, out, S, startX, startY, dx, dy, kx, ky);
+}
+
 }  // namespace
 
 PShiftRunFnAvx2 PShiftRunAvx2() { return &PShiftRun; }
+RotorZoomRowsFnAvx2 RotorZoomRowsAvx2() { return &RotorZoomRows; }
+BlurChainFnAvx2 BlurChainAvx2() { return &BlurChain; }
 AdjustColorRowsFnAvx2 AdjustColorRowsAvx2() { return &AdjustColorRows; }
 LenzRowFnAvx2 LenzRowAvx2() { return &LenzRow; }
 SinDistortRowFnAvx2 SinDistortRowAvx2() { return &SinDistortRow; }
@@ -460,6 +630,7 @@ SharpenRowsFnAvx2 SharpenRowsAvx2() { return &SharpenTwoRows::Rows; }
 NeighbourRowFnAvx2 NeighbourRowAvx2(int filter) {
   if (filter == kNbSharpen) return &NeighbourLanes<Avx2>::Row<&SharpenPairs>;
   if (filter == kNbEdge) return &NeighbourLanes<Avx2>::Row<&EdgePairs, false>;
+  if (filter == kNbEmboss) return &NeighbourLanes<Avx2>::Row<&EmbossPairs>;
   return NeighbourRowFor<Avx2>(static_cast<NeighbourFilter>(filter));
 }
 MixRowFnAvx2 MixRowAvx2(int mode) { return MixRowFor<Avx2>(mode); }
@@ -478,6 +649,8 @@ SinDistortRowFnAvx2 SinDistortRowAvx2() { return nullptr; }
 LenzRowFnAvx2 LenzRowAvx2() { return nullptr; }
 AdjustColorRowsFnAvx2 AdjustColorRowsAvx2() { return nullptr; }
 PShiftRunFnAvx2 PShiftRunAvx2() { return nullptr; }
+RotorZoomRowsFnAvx2 RotorZoomRowsAvx2() { return nullptr; }
+BlurChainFnAvx2 BlurChainAvx2() { return nullptr; }
 #endif
 
 }  // namespace terra

@@ -391,9 +391,10 @@ void JuliaLanes(const float* startR, float startI, float cr, float ci, uint32_t*
 
 using MandelbrotRowFn = void (*)(const float* columnX, float ci, int count, unsigned* counts);
 using JuliaRowFn = void (*)(const float* startR, float startI, float cr, float ci, int count, unsigned* f);
-// The AVX2 rows (generators_avx2.cpp); null where that file was built without AVX2.
+using JuliaRowsFn = void (*)(const float* start, int S, int firstRow, int rows, float cr, float ci, unsigned* f);
+// The AVX2 forms (generators_avx2.cpp); null where that file was built without AVX2.
 MandelbrotRowFn MandelbrotRowAvx2();
-JuliaRowFn JuliaRowAvx2();
+JuliaRowsFn JuliaRowsAvx2();
 
 namespace {
 
@@ -467,23 +468,26 @@ void JuliaRowSse2(const float* startR, float startI, float crF, float ciF, int c
 
 // The widest row form the processor and the lane limit (SetFilterLaneLimit) allow; null: the
 // four-lane scalar loops. Rows whose length is not a multiple of the form's width are left to
-// those too.
-MandelbrotRowFn MandelbrotRowFor(int S) {
+// those too. The AVX2 row counts on a finite c (see there): with a non-finite one it is not used.
+MandelbrotRowFn MandelbrotRowFor(int S, bool finite) {
   static const MandelbrotRowFn wide = CpuHasAvx2() ? MandelbrotRowAvx2() : nullptr;
   const int lanes = FilterLanes();
-  if (lanes >= 32 && wide && S % 16 == 0) return wide;
+  if (lanes >= 32 && wide && S % 16 == 0 && finite) return wide;
 #if defined(__SSE2__)
   if (lanes >= 16) return MandelbrotRowSse2;
 #endif
   return nullptr;
 }
 
+// Julia under AVX2 takes whole bands of rows (JuliaRowsAvx2), else a row at a time.
+JuliaRowsFn JuliaRowsFor(int S) {
+  static const JuliaRowsFn wide = CpuHasAvx2() ? JuliaRowsAvx2() : nullptr;
+  return FilterLanes() >= 32 && wide && S % 4 == 0 ? wide : nullptr;
+}
+
 JuliaRowFn JuliaRowFor(int S) {
-  static const JuliaRowFn wide = CpuHasAvx2() ? JuliaRowAvx2() : nullptr;
-  const int lanes = FilterLanes();
-  if (lanes >= 32 && wide && S % 16 == 0) return wide;
 #if defined(__SSE2__)
-  if (lanes >= 16) return JuliaRowSse2;
+  if (FilterLanes() >= 16) return JuliaRowSse2;
 #endif
   return nullptr;
 }
@@ -510,8 +514,10 @@ void Mandelbrot(TextureOpContext& c) {
     columnX[i] = accX;
     accX += dx;
   }
+  bool finite = true;
+  for (int i = 0; i < S; ++i) finite = finite && std::isfinite(columnX[i]) && std::isfinite(rowY[i]);
   uint32_t* L = c.target;
-  const MandelbrotRowFn vectorRow = MandelbrotRowFor(S);
+  const MandelbrotRowFn vectorRow = MandelbrotRowFor(S, finite);
   ForRowBands(S, [&](int first, int end) {
     std::vector<uint32_t> counts(static_cast<size_t>(S));
     for (int y = first; y < end; ++y) {
@@ -537,18 +543,34 @@ void Julia(TextureOpContext& c) {
   // Over the unit square: pixel (x, y) starts at (x / S, y / S).
   for (int i = 0; i < S; ++i) start[i] = static_cast<float>(static_cast<double>(i) / S);
   uint32_t* L = c.target;
+  const JuliaRowsFn vectorRows = JuliaRowsFor(S);
   const JuliaRowFn vectorRow = JuliaRowFor(S);
   const double perStep = 1.0f / 120;  // single precision 1/120
+  auto shade = [perStep](unsigned f) {
+    const int64_t v = 255 - static_cast<int64_t>(static_cast<int>(f) * perStep * 255);
+    return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 255));
+  };
+  if (vectorRows) {
+    ForRowBands(S, [&](int first, int end) {
+      // Up to 16 rows at once: the chains refill from all of them, so fewer idle at a band's end.
+      constexpr int kRows = 16;
+      std::vector<uint32_t> steps(static_cast<size_t>(S) * kRows);
+      for (int y0 = first; y0 < end; y0 += kRows) {
+        const int rows = std::min(kRows, end - y0);
+        vectorRows(start, S, y0, rows, cr, ci, steps.data());
+        uint32_t* out = L + int64_t{y0} * S;
+        for (int64_t i = 0; i < int64_t{rows} * S; ++i) PutGrey(out[i], shade(steps[i]));
+      }
+    });
+    return;
+  }
   ForRowBands(S, [&](int first, int end) {
     std::vector<uint32_t> shades(static_cast<size_t>(S));
     for (int y = first; y < end; ++y) {
       uint32_t* out = L + int64_t{y} * S;
       if (vectorRow) {
         vectorRow(start, start[y], cr, ci, S, shades.data());
-        for (int x = 0; x < S; ++x) {
-          const int64_t shade = 255 - static_cast<int64_t>(static_cast<int>(shades[x]) * perStep * 255);
-          shades[x] = static_cast<uint32_t>(std::clamp<int64_t>(shade, 0, 255));
-        }
+        for (int x = 0; x < S; ++x) shades[x] = shade(shades[x]);
       } else {
         for (int x = 0; x < S; x += kLanes) JuliaLanes(start + x, start[y], cr, ci, shades.data() + x);
       }
@@ -610,10 +632,16 @@ void List(TextureOpContext& c) {
 
 // ---- Clouds ------------------------------------------------------------------------------------
 
+using CloudsOctaveFn = long long (*)(const int* A, const int* B, double hv, double gv, double weight, double E,
+                                     long long count, double* sums);
+using CloudsPutFn = long long (*)(const double* sums, unsigned* out, long long count);
+// The AVX2 loops of a row (generators_avx2.cpp); null where that file was built without AVX2.
+CloudsOctaveFn CloudsOctaveAvx2();
+CloudsPutFn CloudsPutAvx2();
+
 void Clouds(TextureOpContext& c) {
   const int S = c.size;
   uint32_t* L = c.target;
-  ClearRgb(L, S);
   srand_rt(c.p[1] == 1 ? 255 : static_cast<uint32_t>(c.p[1]));  // seed 1 would repeat seed 255
 
   // The noise table takes one draw per byte, in order; only the part the octaves read is filled,
@@ -622,14 +650,46 @@ void Clouds(TextureOpContext& c) {
   ScratchArena arena(c.stack.scratch);
   const int64_t tableBytes = (int64_t{S} + 256) * (int64_t{S} + 256);
   uint8_t* noise = arena.Take<uint8_t>(tableBytes);
-  if (!noise) return;
+  if (!noise) return ClearRgb(L, S);
   auto fill = [&](int64_t count) {
-    for (int64_t i = 0; i < count; ++i) noise[i] = static_cast<uint8_t>((rand_rt() + 47) % 256);
-    ProcessRandom().Skip(static_cast<uint64_t>(tableBytes - count));
+    RuntimeRandom& random = ProcessRandom();
+    const RuntimeRandom first = random;
+    // Four draws at a time from four states one step apart, each moved on four steps: the same
+    // states in the same order, without each multiplication waiting for the one before.
+    RuntimeRandom jump{0};
+    jump.Skip(4);
+    const uint32_t add4 = jump.state;
+    jump.state = 1;
+    jump.Skip(4);
+    const uint32_t mul4 = jump.state - add4;
+    RuntimeRandom walk = first;
+    walk.Next();
+    uint32_t s0 = walk.state;
+    walk.Next();
+    uint32_t s1 = walk.state;
+    walk.Next();
+    uint32_t s2 = walk.state;
+    walk.Next();
+    uint32_t s3 = walk.state;
+    auto draw = [](uint32_t state) { return static_cast<uint8_t>((((state >> 16) & 0x7FFF) + 47) % 256); };
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      noise[i] = draw(s0), noise[i + 1] = draw(s1), noise[i + 2] = draw(s2), noise[i + 3] = draw(s3);
+      s0 = s0 * mul4 + add4, s1 = s1 * mul4 + add4, s2 = s2 * mul4 + add4, s3 = s3 * mul4 + add4;
+    }
+    random = first;
+    random.Skip(static_cast<uint64_t>(i));
+    for (; i < count; ++i) noise[i] = static_cast<uint8_t>((rand_rt() + 47) % 256);
+    random.Skip(static_cast<uint64_t>(tableBytes - count));
+  };
+  // Every path that returns before the rows leaves the layer black.
+  auto none = [&] {
+    ClearRgb(L, S);
+    fill(0);
   };
 
   const double E = c.p[2];
-  if (E <= 1) return fill(0);
+  if (E <= 1) return none();
   const int h = S / 2;
   const int64_t scale = 2 * int64_t{c.p[0]} + 16;
 
@@ -647,7 +707,7 @@ void Clouds(TextureOpContext& c) {
   int32_t* iu = arena.Take<int32_t>(int64_t{octaves} * S);
   double* fu = arena.Take<double>(int64_t{octaves} * S);
   double* gu = arena.Take<double>(int64_t{octaves} * S);
-  if (!iu || !fu || !gu) return fill(0);
+  if (!iu || !fu || !gu) return none();
   for (int o = 0; o < octaves; ++o) {
     const double H = std::max(1.0, static_cast<double>(ks[o] * scale) / E);
     for (int i = 0; i < S; ++i) {
@@ -664,9 +724,12 @@ void Clouds(TextureOpContext& c) {
   int64_t largest = 0;
   for (int64_t i = 0; i < int64_t{octaves} * S; ++i) largest = std::max<int64_t>(largest, iu[i]);
   const int64_t lastRead = (largest + 1) * S + largest + 1;
-  if (lastRead >= tableBytes) return fill(0);
+  if (lastRead >= tableBytes) return none();
   fill(lastRead + 1);
 
+  static const CloudsOctaveFn octaveLanes = CpuHasAvx2() ? CloudsOctaveAvx2() : nullptr;
+  static const CloudsPutFn putLanes = CpuHasAvx2() ? CloudsPutAvx2() : nullptr;
+  const bool lanes = FilterLanes() >= 32;
   ForRowBands(S, [&](int first, int end) {
     // A row's two noise rows per octave depend only on iu[y], which many neighbouring rows share:
     // their interpolation along x, A and B, is kept per octave until iu[y] moves on.
@@ -693,13 +756,20 @@ void Clouds(TextureOpContext& c) {
         }
         const double gv = f[y], hv = g[y];
         const int64_t weight = ks[o] + 2;
-        for (int x = 0; x < S; ++x) {
+        int x = 0;
+        if (lanes && octaveLanes)
+          x = static_cast<int>(octaveLanes(A, B, hv, gv, static_cast<double>(weight), E, S, sums.data()));
+        for (; x < S; ++x) {
           const int64_t Q = static_cast<int64_t>(A[x] * hv + B[x] * gv);
           sums[x] = sums[x] + static_cast<double>(Q * weight) / E;
         }
       }
       uint32_t* out = L + int64_t{y} * S;
-      for (int x = 0; x < S; ++x)
+      // The sums are not negative and below 255 * (2E + 62) / E: the octaves' weights k + 2 add up
+      // to less than 2E + 62 (the last k is below E, and there are at most 31).
+      int x = 0;
+      if (lanes && putLanes) x = static_cast<int>(putLanes(sums.data(), out, S));
+      for (; x < S; ++x)
         PutGrey(out[x], static_cast<uint32_t>(std::min<int64_t>(static_cast<int64_t>(sums[x]), 255)));
     }
   });

@@ -1,5 +1,6 @@
 // The device's objects, its state and the operations that are not drawing.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/worker_pool.h"
@@ -23,6 +24,12 @@ Matrix IdentityMatrix() {
 namespace {
 
 uint32_t Rs(RenderState s) { return static_cast<uint32_t>(s); }
+
+// One counter for every texture of every device, so no two pictures ever share a version.
+uint64_t NewTextureVersion() {
+  static std::atomic<uint64_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 // The fixed-function defaults, as a freshly created device of the classic API has them.
 void SetDefaultStates(SoftDeviceCore& c) {
@@ -113,6 +120,7 @@ Device* CreateDevice(const DeviceOptions& options) {
   Device* d = new Device;
   d->core = std::make_unique<SoftDeviceCore>(options.width, options.height, options.threads);
   d->core->backBuffer.device = d;
+  d->core->drawNothing = options.drawNothing;
   return d;
 }
 
@@ -136,6 +144,7 @@ void Device::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32
     DeviceCall& k = c.log->Add(DeviceCall::kClear);
     k.a = flags, k.b = color, k.z = z;
   }
+  if (c.drawNothing) return;
   soft::Chunk& k = c.NewChunk();
   k.kind = soft::Chunk::kClear;
   const Viewport& v = c.viewport;
@@ -311,15 +320,18 @@ bool Device::StretchRect(DeviceSurface* source, const Rect* sourceRect, DeviceSu
   if (source != &core->backBuffer || dest == nullptr || dest->container == nullptr) return false;
   if (!(dest->container->usage & kUsageRenderTarget)) return false;
   if (sourceRect != nullptr || destRect != nullptr || source->locked || dest->locked) return false;
-  core->Flush();
-  const int sw = source->width, sh = source->height, dw = dest->width, dh = dest->height;
-  for (int y = 0; y < dh; ++y) {
-    // Nearest sampling at the destination pixel centres; an equal size copies one to one.
-    int sy = static_cast<int>((static_cast<int64_t>(2 * y + 1) * sh) / (2 * dh));
-    const uint32_t* srow = source->pixels + static_cast<size_t>(sy) * (source->pitch / 4);
-    uint32_t* drow = dest->pixels + static_cast<size_t>(y) * (dest->pitch / 4);
-    for (int x = 0; x < dw; ++x)
-      drow[x] = srow[static_cast<int>((static_cast<int64_t>(2 * x + 1) * sw) / (2 * dw))];
+  if (!core->drawNothing) {
+    core->Flush();
+    const int sw = source->width, sh = source->height, dw = dest->width, dh = dest->height;
+    for (int y = 0; y < dh; ++y) {
+      // Nearest sampling at the destination pixel centres; an equal size copies one to one.
+      int sy = static_cast<int>((static_cast<int64_t>(2 * y + 1) * sh) / (2 * dh));
+      const uint32_t* srow = source->pixels + static_cast<size_t>(sy) * (source->pitch / 4);
+      uint32_t* drow = dest->pixels + static_cast<size_t>(y) * (dest->pitch / 4);
+      for (int x = 0; x < dw; ++x)
+        drow[x] = srow[static_cast<int>((static_cast<int64_t>(2 * x + 1) * sw) / (2 * dw))];
+    }
+    dest->container->version = NewTextureVersion();
   }
   if (core->log) {
     // A texture met here first is logged with the copied pixels; the replayed copy writes the same.
@@ -352,6 +364,7 @@ bool Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uin
   t->level0.pixels = t->storage.get();
   t->level0.device = this;
   t->level0.container = t;
+  t->version = NewTextureVersion();
   ++core->liveTextures;
   *out = t;
   return true;
@@ -398,6 +411,7 @@ bool DeviceSurface::LockRect(LockedRect* out, const Rect* rect, uint32_t flags) 
   // The picture must be complete before anyone looks at it or writes into it.
   device->core->Flush();
   locked = true;
+  lockedToWrite = (flags & kLockReadOnly) == 0;
   out->pitch = pitch;
   int x = rect ? rect->left : 0, y = rect ? rect->top : 0;
   out->bits = reinterpret_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch + x * 4;
@@ -407,6 +421,7 @@ bool DeviceSurface::LockRect(LockedRect* out, const Rect* rect, uint32_t flags) 
 bool DeviceSurface::UnlockRect() {
   if (!locked) return false;
   locked = false;
+  if (container != nullptr && lockedToWrite) container->version = NewTextureVersion();
   // Only a texture written after the log met it needs its pixels again; a first bind copies them.
   if (container != nullptr && device->core->log) {
     CallLog& log = *device->core->log;

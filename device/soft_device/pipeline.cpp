@@ -110,8 +110,8 @@ void LightVertex(const DrawContext& dc, const uint8_t* v, ClipVertex& out) {
   float uv[2] = {0, 0};
   if (dc.texOffset >= 0) std::memcpy(uv, v + dc.texOffset, sizeof uv);
 
-  // Camera space. World and view stay identity in this system; a general world-view matrix is
-  // applied to normals by its upper 3x3, which is right for rotations and uniform scales.
+  // Camera space. The world-view matrix is applied to normals by its upper 3x3, which is right
+  // for rotations and uniform scales (the renderer's view is a fixed quarter turn).
   float cp[3] = {p[0], p[1], p[2]}, cn[3] = {n[0], n[1], n[2]};
   if (!dc.identityWorldView) {
     const Matrix& w = dc.worldView;
@@ -686,22 +686,34 @@ void BuildDrawContext(const SoftDeviceCore& c, const RasterState& rs, DrawContex
   dc.specularSource = colourVertex ? rsv(RenderState::SpecularMaterialSource) : kMcsMaterial;
   dc.emissiveSource = colourVertex ? rsv(RenderState::EmissiveMaterialSource) : kMcsMaterial;
   dc.lightCount = 0;
+  // Lights are given in world space and lit in camera space, so the view transform (not the
+  // world transform) carries them there: positions whole, directions by the rotation part.
+  const bool identityView = IsIdentity(c.view);
+  const Matrix& vm = c.view;
+  auto toCamera = [&](const Vector3& a, bool point) {
+    if (identityView) return a;
+    const float t = point ? 1.0f : 0.0f;
+    return Vector3{a.x * vm.m[0][0] + a.y * vm.m[1][0] + a.z * vm.m[2][0] + t * vm.m[3][0],
+                   a.x * vm.m[0][1] + a.y * vm.m[1][1] + a.z * vm.m[2][1] + t * vm.m[3][1],
+                   a.x * vm.m[0][2] + a.y * vm.m[1][2] + a.z * vm.m[2][2] + t * vm.m[3][2]};
+  };
   for (int i = 0; i < kMaxLights; ++i) {
     if (!c.lightEnabled[i]) continue;
     const DeviceLight& l = c.lights[i];
     LightPrep& p = dc.lights[dc.lightCount++];
     p.point = l.type != LightType::Directional;  // spot lights are lit as point lights
     if (p.point) {
-      p.px = l.position.x;
-      p.py = l.position.y;
-      p.pz = l.position.z;
+      const Vector3 at = toCamera(l.position, true);
+      p.px = at.x;
+      p.py = at.y;
+      p.pz = at.z;
     } else {
-      float len = std::sqrt(l.direction.x * l.direction.x + l.direction.y * l.direction.y +
-                            l.direction.z * l.direction.z);
+      const Vector3 d = toCamera(l.direction, false);
+      float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
       float k = len > 0 ? -1.0f / len : 0.0f;
-      p.px = l.direction.x * k;
-      p.py = l.direction.y * k;
-      p.pz = l.direction.z * k;
+      p.px = d.x * k;
+      p.py = d.y * k;
+      p.pz = d.z * k;
     }
     p.range = l.range;
     p.a0 = l.attenuation0;
@@ -837,7 +849,7 @@ bool SoftDeviceCore::Draw(PrimitiveType type, uint32_t count, const uint8_t* dat
   int vertexSize = 12 + ((fvf & kFvfNormal) ? 12 : 0) + ((fvf & kFvfDiffuse) ? 4 : 0) +
                    (((fvf & 0xF00) >= kFvfTex1) ? 8 : 0);
   if (!(fvf & kFvfXyz) || stride < static_cast<uint32_t>(vertexSize) || vertexSize > 40) return false;
-  if (count == 0) return true;
+  if (count == 0 || drawNothing) return true;
   if (viewport.width == 0 || viewport.height == 0) return true;
 
   const int stateIndex = CurrentRasterState();

@@ -370,16 +370,41 @@ int SetSpanWidth(int lanes) {
     triangleSpans = TriangleSpans8;
   else if (lanes == 4)
     triangleSpans = TriangleSpans4;
-  return triangleSpans.load() == TriangleSpans8 ? 8 : 4;
+  else if (lanes == 0)
+    triangleSpans = nullptr;
+  const TriangleSpansFn f = triangleSpans.load();
+  return f == TriangleSpans8 ? 8 : f == TriangleSpans4 ? 4 : 0;
+}
+
+// A cascade the span path runs stage by stage: no argument modifiers (the complement and alpha
+// replicate), no specular argument, and every texture read of a power-of-two size.
+bool PlanCascade(const RasterState& rs, SpanPlan& p) {
+  for (int s = 0; s < rs.activeStages; ++s) {
+    const StageRaster& st = rs.stages[s];
+    // The specular argument reads an attribute that is interpolated only with specular on.
+    for (uint32_t arg : {st.colorArg1, st.colorArg2, st.alphaArg1, st.alphaArg2})
+      if ((arg & 0x30) != 0 || (arg & 0xF) == 4) return false;
+    if (st.texels != nullptr && st.readsTexture) {
+      if (st.size <= 0 || (st.size & (st.size - 1)) != 0) return false;
+      while ((1 << p.stageShift[s]) < st.size) ++p.stageShift[s];
+    }
+  }
+  return true;
 }
 
 void PlanSpans(RasterState& rs) {
   SpanPlan& p = rs.span;
   p = SpanPlan{};
-  if (rs.activeStages > 1) return;
+  if (rs.activeStages > 1) {
+    p.cascade = p.usable = PlanCascade(rs, p);
+    return;
+  }
   if (rs.activeStages == 1) {
     const StageRaster& st = rs.stages[0];
-    if (!SpanOp(st.colorOp) || (st.alphaOp != kTopDisable && !SpanOp(st.alphaOp))) return;
+    if (!SpanOp(st.colorOp) || (st.alphaOp != kTopDisable && !SpanOp(st.alphaOp))) {
+      p.cascade = p.usable = PlanCascade(rs, p);
+      return;
+    }
     p.colorOp = st.colorOp;
     p.alphaOp = st.alphaOp;
     const uint32_t args[4] = {st.colorArg1, st.colorArg2, st.alphaArg1, st.alphaArg2};
@@ -390,7 +415,11 @@ void PlanSpans(RasterState& rs) {
     for (int i = 0; i < 4; ++i) {
       if (!used[i]) continue;
       const int s = SpanSource(args[i]);
-      if (s < 0) return;
+      if (s < 0) {
+        p = SpanPlan{};
+        p.cascade = p.usable = PlanCascade(rs, p);
+        return;
+      }
       *src[i] = static_cast<uint8_t>(s);
     }
     p.sample = st.texels != nullptr && st.readsTexture;
@@ -428,7 +457,7 @@ void SoftDeviceCore::RasterTile(int tile) {
     const RasterState& rs = states[k.state];
     const int bin = (ty - k.ty0) * (k.tx1 - k.tx0 + 1) + (tx - k.tx0);
     for (uint32_t i = k.binOffsets[bin]; i < k.binOffsets[bin + 1]; ++i) {
-      if (k.kind == Chunk::kTris && rs.span.usable)
+      if (k.kind == Chunk::kTris && rs.span.usable && spanTriangle)
         spanTriangle(rs, k.tris[k.binItems[i]], t);
       else if (k.kind == Chunk::kTris)
         DrawTriangle(rs, k.tris[k.binItems[i]], t);

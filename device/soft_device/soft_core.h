@@ -43,15 +43,19 @@ struct StageRaster {
 };
 
 // The states the span path draws triangles in (see PlanSpans): at most one stage with SELECTARG1,
-// SELECTARG2 or MODULATE over the diffuse colour, the texture (of a power-of-two size) or white,
-// with any depth, alpha test, blending, fog, specular and shading states. Everything else goes
-// through the general per-fragment code.
+// SELECTARG2 or MODULATE over the diffuse colour, the texture (of a power-of-two size) or white;
+// or a cascade of stages with any colour and alpha operation (the bump environment too) over
+// arguments without modifiers, every texture read of a power-of-two size; each with any depth,
+// alpha test, blending, fog, specular and shading states. Everything else goes through the general
+// per-fragment code.
 struct SpanPlan {
   bool usable = false;
   uint32_t colorOp = kTopSelectArg1, alphaOp = kTopDisable;
   uint8_t colorSrc[2] = {0, 0}, alphaSrc[2] = {0, 0};  // 0 diffuse, 1 texture, 2 white
   bool sample = false;                                  // stage 0 reads a texture
   int sizeShift = 0;
+  bool cascade = false;                  // the stages run as the general code runs them
+  int stageShift[kTextureStages] = {};   // log2 of each stage's texture size, where it reads one
 };
 
 struct RasterState {
@@ -77,7 +81,8 @@ struct RasterState {
 void PlanSpans(RasterState& rs);
 
 // The span path's width in pixels: 8 where the processor has AVX2, else 4. Tests set 4 or 8 (8
-// only where available) to see that both give the same pictures; returns the width in use.
+// only where available) to see that both give the same pictures, or 0 for no span path (every
+// triangle through the general per-fragment code); returns the width in use (0: none).
 int SetSpanWidth(int lanes);
 
 struct SetupTri;
@@ -137,6 +142,8 @@ namespace terra {
 
 struct SoftDeviceCore {
   SoftDeviceCore(int width, int height, int threads);
+
+  bool drawNothing = false;
 
   int width, height;
   // Both targets start on a cache line: with the 16-byte offset of a plain new[], tiles side by

@@ -501,6 +501,21 @@ TM_SPAN_INLINE typename Lanes<W>::F Operate(uint32_t op, typename Lanes<W>::F a,
   return op == kTopSelectArg1 ? a : (op == kTopSelectArg2 ? b : a * b);
 }
 
+// The general code's Operate (raster.cpp) on lanes: the same expression for every operation.
+template <int W>
+TM_SPAN_INLINE typename Lanes<W>::F OperateAny(uint32_t op, typename Lanes<W>::F a, typename Lanes<W>::F b) {
+  switch (op) {
+    case kTopSelectArg1: return a;
+    case kTopSelectArg2: return b;
+    case kTopModulate2x: return Clamp01<W>(Splat<W>(2) * a * b);
+    case kTopModulate4x: return Clamp01<W>(Splat<W>(4) * a * b);
+    case kTopAdd: return Clamp01<W>(a + b);
+    case kTopAddSigned: return Clamp01<W>(a + b - Splat<W>(0.5f));
+    case kTopSubtract: return Clamp01<W>(a - b);
+    default: return a * b;  // MODULATE, and the operations nobody sets
+  }
+}
+
 template <int W>
 TM_SPAN_INLINE typename Lanes<W>::I AlphaPass(uint32_t func, typename Lanes<W>::I alpha, int32_t ref) {
   typedef typename Lanes<W>::I I;
@@ -584,20 +599,76 @@ TM_SPAN_INLINE void Span(const RasterState& rs, const SetupTri& tri, const Plane
       #pragma GCC unroll 4
       for (int c = 0; c < 3; ++c) specular[c] = Clamp01<W>(attr(kSR + c));
   }
-  F texture[4] = {Splat<W>(1), Splat<W>(1), Splat<W>(1), Splat<W>(1)};
-  if (S::Sample(plan)) Sample<W, Linear>(rs.stages[0], plan.sizeShift, attr(kU0), attr(kV0), texture);
   F current[4];
-  // The stage's arguments: the diffuse colour (CURRENT is the diffuse colour in stage 0), the
-  // texture, or white.
   const F white[4] = {Splat<W>(1), Splat<W>(1), Splat<W>(1), Splat<W>(1)};
-  const F* sources[3] = {diffuse, texture, white};
-  current[3] = S::AlphaOp(plan) == kTopDisable ? diffuse[3]
-                                               : Operate<W>(S::AlphaOp(plan), sources[S::AlphaSrc(plan, 0)][3],
-                                                            sources[S::AlphaSrc(plan, 1)][3]);
-  const F* a1 = sources[S::ColorSrc(plan, 0)];
-  const F* a2 = sources[S::ColorSrc(plan, 1)];
-  #pragma GCC unroll 4
-  for (int c = 0; c < 3; ++c) current[c] = Operate<W>(S::ColorOp(plan), a1[c], a2[c]);
+  if (std::is_same_v<S, AnyState> && plan.cascade) {
+    // Stage after stage as ShadeFragment runs them: each stage samples its own texture with its
+    // own coordinates and filter, the alpha operation first, then the colour's.
+    const F zero[4] = {Splat<W>(0), Splat<W>(0), Splat<W>(0), Splat<W>(0)};
+    #pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) current[c] = diffuse[c];
+    F du = zero[0], dv = zero[0];
+    const float* bump = nullptr;  // the matrix of a bump-environment stage just before
+    for (int s = 0; s < rs.activeStages; ++s) {
+      const StageRaster& st = rs.stages[s];
+      F texture[4] = {Splat<W>(1), Splat<W>(1), Splat<W>(1), Splat<W>(1)};
+      if (st.texels != nullptr && st.readsTexture) {
+        // The planes of stage 0's coordinates are loaded; the others' are read as they are.
+        auto coordinate = [&](int a) {
+          if (s == 0) return attr(a);
+          return (Splat<W>(tri.plane[a][0]) + Splat<W>(tri.plane[a][1]) * fx + Splat<W>(tri.plane[a][2] * fy)) * w;
+        };
+        F u = coordinate(kU0 + 2 * s), v = coordinate(kV0 + 2 * s);
+        if (bump != nullptr) {
+          u += Splat<W>(bump[0]) * du + Splat<W>(bump[2]) * dv;
+          v += Splat<W>(bump[1]) * du + Splat<W>(bump[3]) * dv;
+        }
+        if (tri.filter[s] == kFilterLinear || tri.filter[s] == kFilterAnisotropic)
+          Sample<W, true>(st, plan.stageShift[s], u, v, texture);
+        else
+          Sample<W, false>(st, plan.stageShift[s], u, v, texture);
+      }
+      auto argument = [&](uint32_t a) -> const F* {
+        switch (a & 0xF) {
+          case kTaDiffuse: return diffuse;
+          case kTaCurrent: return current;
+          case kTaTexture: return texture;
+          case 3: return white;  // texture factor, never set: white
+          default: return zero;  // the specular argument plans no cascade
+        }
+      };
+      bump = nullptr;
+      if (st.alphaOp != kTopDisable)
+        current[3] = OperateAny<W>(st.alphaOp, argument(st.alphaArg1)[3], argument(st.alphaArg2)[3]);
+      if (st.colorOp == kTopBumpEnvMap) {
+        // The texture is read as unsigned offsets: red is du, green dv. The colour passes on.
+        du = texture[0];
+        dv = texture[1];
+        bump = st.bump;
+        continue;
+      }
+      const F* a1 = argument(st.colorArg1);
+      const F* a2 = argument(st.colorArg2);
+      F result[3];
+      #pragma GCC unroll 4
+      for (int c = 0; c < 3; ++c) result[c] = OperateAny<W>(st.colorOp, a1[c], a2[c]);
+      #pragma GCC unroll 4
+      for (int c = 0; c < 3; ++c) current[c] = result[c];
+    }
+  } else {
+    F texture[4] = {Splat<W>(1), Splat<W>(1), Splat<W>(1), Splat<W>(1)};
+    if (S::Sample(plan)) Sample<W, Linear>(rs.stages[0], plan.sizeShift, attr(kU0), attr(kV0), texture);
+    // The stage's arguments: the diffuse colour (CURRENT is the diffuse colour in stage 0), the
+    // texture, or white.
+    const F* sources[3] = {diffuse, texture, white};
+    current[3] = S::AlphaOp(plan) == kTopDisable ? diffuse[3]
+                                                 : Operate<W>(S::AlphaOp(plan), sources[S::AlphaSrc(plan, 0)][3],
+                                                              sources[S::AlphaSrc(plan, 1)][3]);
+    const F* a1 = sources[S::ColorSrc(plan, 0)];
+    const F* a2 = sources[S::ColorSrc(plan, 1)];
+    #pragma GCC unroll 4
+    for (int c = 0; c < 3; ++c) current[c] = Operate<W>(S::ColorOp(plan), a1[c], a2[c]);
+  }
   if (S::Specular(rs))
     #pragma GCC unroll 4
     for (int c = 0; c < 3; ++c) current[c] = Clamp01<W>(current[c] + specular[c]);

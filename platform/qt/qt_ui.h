@@ -41,6 +41,7 @@ class QtUi final : public QObject, public Ui, public WindowEvents {
   // answer that changes nothing; file dialogs and popups are cancelled.
   void setUnattended(bool unattended) { unattended_ = unattended; }
   int errorsShown() const { return errorsShown_; }
+  // Frame requests handed to the 3D view (one per burst of RequestFrame calls).
   int framesDrawn() const { return framesDrawn_; }
 
   // ---- Ui ------------------------------------------------------------------------------------

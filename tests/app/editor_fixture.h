@@ -20,10 +20,11 @@ struct Editor {
   Project& project = *app.project;
   EditorState& editor = app.editor;
 
-  explicit Editor(const std::vector<std::string>& args = {}) {
+  explicit Editor(const std::vector<std::string>& args = {}, Clock* clock = nullptr) {
     StartOptions o;
     o.programFolder = BinaryPath("bin/");
     o.withDevice = false;
+    o.clock = clock;
     StartUp(app, ui, o);
     StartEditor(app, args);
   }

@@ -66,7 +66,8 @@ TEST(LayoutSchemes, FunctionKeysAndTabLoadTheirSchemes) {
   EXPECT_TRUE(e.ui.MenuCheck(32827));
   EXPECT_EQ(e.ui.focused, WindowId::Main);
 
-  e.Key(WindowId::Main, key::F5);
+  e.Key(WindowId::View3D, key::F5);  // the 3D view passes F1–F5 on
+  EXPECT_EQ(e.layout().schemeIndex, 4);
   e.Key(WindowId::Main, key::Tab);
   EXPECT_EQ(e.layout().schemeIndex, 0) << "Tab from scheme 5 goes to scheme 1";
   EXPECT_EQ(e.Rect(WindowId::View3D), OpenScheme(0).rects[4]);

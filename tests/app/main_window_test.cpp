@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/layout.h"
 #include "app/panels.h"
 #include "editor_fixture.h"
 #include "persist/pack.h"
@@ -199,9 +200,9 @@ TEST(MainWindow, ChangeFontTakesTheFileAndKeepsItsNameOnly) {
 TEST(MainWindow, LoadPackRebuildsTheScenesMenuAndNamesTheWindow) {
   Editor ed;
   ed.ui.fileAnswers = {Demo()};
-  ed.Command(32777);
+  WindowPointer(ed.app, WindowId::Main, PointerAction::DoubleClick, {});  // as "Load pack…"
   ASSERT_TRUE(ed.ui.shown.empty()) << ed.ui.shown[0].text;
-  EXPECT_EQ(ed.ScenesMenu(), (std::vector<std::string>{"Add", "Del last scene", "0*", "1", "2"}));
+  EXPECT_EQ(ed.ScenesMenu(), (std::vector<std::string>{"Add", "Del last scene", "0*", "1", "2", "3", "4"}));
   EXPECT_EQ(ed.ui.WindowTitle(WindowId::Main), Demo());
   EXPECT_EQ(ed.Text(WindowId::ObjectsPanel, 1083), "0");
   EXPECT_FALSE(ed.ui.Items(WindowId::ObjectsPanel, 1233).empty());
@@ -284,7 +285,7 @@ TEST(MainWindow, WorkIsNotThrownAwayWithoutAsking) {
   ed.ui.answers = {MessageResult::No};
   ed.ui.fileAnswers = {Demo()};
   ed.Command(32777);
-  EXPECT_EQ(ed.project.sceneCount, 3);
+  EXPECT_EQ(ed.project.sceneCount, 5);
   EXPECT_EQ(ed.editor.unsavedChanges, 0);
 }
 
@@ -322,7 +323,7 @@ TEST(MainWindow, StartingWithAPackOpensIt) {
   // The argument text names one pack, blanks and all.
   Editor ed({folder + "my", "packs/demo.tsc"});
   EXPECT_TRUE(ed.ui.shown.empty()) << ed.ui.shown[0].text;
-  EXPECT_EQ(ed.project.sceneCount, 3);
+  EXPECT_EQ(ed.project.sceneCount, 5);
   EXPECT_EQ(ed.ui.WindowTitle(WindowId::Main), folder + "my packs/demo.tsc");
   EXPECT_EQ(ed.ui.focused, WindowId::View3D);
   EXPECT_EQ(ed.ui.Items(WindowId::TrackerPanel, 1172).size(), 1000u);
@@ -366,8 +367,8 @@ TEST(MainWindow, AMergedProjectIsSavedUnderANewName) {
   ed.Command(33029);
   ASSERT_EQ(ed.ui.shown.size(), 1u);
   EXPECT_EQ(ed.ui.shown[0].caption, "Merging complete");
-  EXPECT_EQ(ed.project.sceneCount, 6);
-  EXPECT_EQ(ed.ScenesMenu().back(), "5");
+  EXPECT_EQ(ed.project.sceneCount, 10);
+  EXPECT_EQ(ed.ScenesMenu().back(), "9");
   EXPECT_EQ(ed.ui.WindowTitle(WindowId::Main), "TerramoldeR v.2.4 rc3 *");
   // "Save pack" asks for a name instead of writing over the pack merged in.
   const std::string demoBytes = test::ReadFile(Demo());
@@ -376,6 +377,54 @@ TEST(MainWindow, AMergedProjectIsSavedUnderANewName) {
   EXPECT_EQ(ed.ui.fileDialogs.size(), 2u);
   EXPECT_EQ(test::ReadFile(Demo()), demoBytes);
   EXPECT_EQ(ed.ui.WindowTitle(WindowId::Main), folder + "merged.tsc");
+}
+
+TEST(MainWindow, ATextureFileLoadsIntoTheCurrentSlotAndSavesBack) {
+  const std::string folder = test::TempFolder("textures");
+  Editor ed;
+  ed.app.textures->currentSlot = 3;
+  ed.ui.fileAnswers = {test::SourcePath("examples/stone.ttx")};
+  ed.Command(32773);
+  ASSERT_TRUE(ed.ui.shown.empty()) << ed.ui.shown[0].text;
+  const TextureSlot loaded = ed.project.slots[3];
+  EXPECT_GT(loaded.commandEnd, 2);
+  ed.ui.fileAnswers = {folder + "copy"};
+  ed.Command(32774);
+  Editor other;
+  other.ui.fileAnswers = {folder + "copy.ttx"};
+  other.Command(32773);
+  EXPECT_TRUE(other.project.slots[0] == loaded);
+  // A file that is no texture is refused and the slot stays.
+  other.ui.fileAnswers = {test::WriteFile(folder + "bad.ttx", "hello\n")};
+  other.Command(32773);
+  ASSERT_EQ(other.ui.shown.size(), 1u);
+  EXPECT_NE(other.ui.shown[0].text.find("bad.ttx"), std::string::npos) << other.ui.shown[0].text;
+  EXPECT_TRUE(other.project.slots[0] == loaded);
+}
+
+// Sees what the layout's autofocus flag is while a file dialog is open.
+struct DialogWatchingUi : HeadlessUi {
+  Application* app = nullptr;
+  std::vector<int> autofocusOffSeen;
+  std::optional<std::string> OpenFileDialog(const FileFilter& f) override {
+    autofocusOffSeen.push_back(app->layout->autofocusOff);
+    return HeadlessUi::OpenFileDialog(f);
+  }
+};
+
+TEST(MainWindow, NoWindowTakesTheAutofocusWhileAFileDialogIsOpen) {
+  DialogWatchingUi ui;
+  Application app;
+  ui.app = &app;
+  StartOptions o;
+  o.programFolder = test::BinaryPath("bin/");
+  o.withDevice = false;
+  StartUp(app, ui, o);
+  app.layout->autofocusOff = 0;
+  RunCommand(app, 32946);  // Load scene: the dialog is cancelled
+  RunCommand(app, 32953);  // Change Font... leaves the flag alone
+  EXPECT_EQ(ui.autofocusOffSeen, (std::vector<int>{1, 0}));
+  EXPECT_EQ(app.layout->autofocusOff, 0) << "as it was before";
 }
 
 TEST(MainWindow, HelpOpensTheBundledPage) {

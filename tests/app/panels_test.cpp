@@ -6,6 +6,8 @@
 
 #include "app/panels.h"
 #include "editor_fixture.h"
+#include "platform/clock.h"
+#include "render/timeline.h"
 
 namespace terra {
 namespace {
@@ -313,6 +315,34 @@ TEST(Panels, TrackerRowsAreEdited) {
   ed.Click(kTracker, 1194);
   EXPECT_STREQ(ed.project.track.musicName, "intro.it") << "the name only: it is looked up beside the pack";
   EXPECT_NE(ed.ui.statusText.find("beside the pack"), std::string::npos);
+  EXPECT_TRUE(ed.ui.unknownControls.empty()) << ed.ui.unknownControls[0];
+}
+
+TEST(Panels, PlayShowsTheStepsAndStopPutsTheSlidRecordsBack) {
+  ManualClock clock;
+  Editor ed({}, &clock);
+  MaterialRecord& m1 = ed.project.materials.materials[1];
+  m1.material.diffuse.r = 0;
+  ed.project.materials.materials[2].material.diffuse.r = 1;
+  ed.project.track.tracks[0][0] = {kTrackSldMat, 1, 2, 0, 0};
+  ed.project.track.tracks[0][4] = {kTrackStopMat, 1, 0, 0, 0};
+  ed.Click(kTracker, 1181);
+  ASSERT_EQ(ed.app.renderer->settings.timelinePlaying, 1);
+  // Frames step it: row 0 starts the slide, two rows on (512 ms each) it is under way.
+  for (int tick : {0, 512, 1024, 1100}) {
+    clock.now = tick;
+    ed.app.renderer->settings.frameTick = tick;
+    TimelineStep(*ed.app.timeline);
+  }
+  EXPECT_EQ(ed.ui.SelectedItem(kTracker, 1172), 2);
+  EXPECT_EQ(ed.ui.WindowTitle(kTracker), "Tracker: pos/row 0 - 0");
+  EXPECT_GT(m1.material.diffuse.r, 0.f) << "the slide moved material 1";
+  ed.Click(kTracker, 1182);
+  EXPECT_EQ(ed.app.renderer->settings.timelinePlaying, 0);
+  EXPECT_EQ(m1.material.diffuse.r, 0.f) << "Stop puts the material back";
+  EXPECT_EQ(ed.ui.Position(kMaterial, 1029), 0);
+  EXPECT_EQ(ed.ui.WindowTitle(kTracker), "Tracker (timeline)");
+  EXPECT_EQ(ed.editor.unsavedChanges, 0) << "a preview is no edit";
   EXPECT_TRUE(ed.ui.unknownControls.empty()) << ed.ui.unknownControls[0];
 }
 

@@ -52,19 +52,21 @@ TEST(Undo, ThreeCreationsGoBackOneByOneAndComeBackByRedo) {
 
   for (int k = 3; k >= 1; --k) {
     SCOPED_TRACE(k);
-    ASSERT_TRUE(RestoreSnapshot(e.app));
+    e.Key(WindowId::View3D, key::Backspace);
     EXPECT_EQ(e.editor().undoCounter, k);
     EXPECT_EQ(Geometry(e.project()), states[k]);
     EXPECT_TRUE(Enabled(e.ui, kRedoCommand));
   }
   EXPECT_EQ(e.project().objectCount[0], 2) << "as loaded";
-  EXPECT_FALSE(RestoreSnapshot(e.app)) << "a fourth undo does nothing";
+  const std::string loaded = Geometry(e.project());
+  e.Key(WindowId::View3D, key::Backspace);  // a fourth does nothing
   EXPECT_EQ(e.editor().undoCounter, 1);
+  EXPECT_EQ(Geometry(e.project()), loaded);
   EXPECT_FALSE(Enabled(e.ui, kUndoCommand));
 
   for (int k = 2; k <= 4; ++k) {
     SCOPED_TRACE(k);
-    ASSERT_TRUE(RedoSnapshot(e.app));
+    e.Key(WindowId::View3D, 'Y', kCtrl);
     EXPECT_EQ(e.editor().undoCounter, k);
     EXPECT_EQ(Geometry(e.project()), states[k]);
   }
@@ -84,15 +86,28 @@ TEST(Undo, ThreeCreationsGoBackOneByOneAndComeBackByRedo) {
 
 TEST(Undo, ADragIsOneStep) {
   Loaded e;
-  ObjectRecord& o = e.project().scenes.objects[0][1];
-  const ObjectRecord before = o;
-  for (int x = 1; x <= 20; ++x) o.x = static_cast<int16_t>(before.x + 10 * x);  // the drag's moves
-  StoreSnapshot(e.app);  // the button's release
-  const ObjectRecord dragged = o;
-  ASSERT_TRUE(RestoreSnapshot(e.app));
-  EXPECT_EQ(e.project().scenes.objects[0][1], before);
-  ASSERT_TRUE(RedoSnapshot(e.app));
-  EXPECT_EQ(e.project().scenes.objects[0][1], dragged);
+  WindowResized(e.app, WindowId::View3D, 1024, 768);
+  const ObjectRecord before = e.project().scenes.objects[0][0];  // the selected object
+  auto pointer = [&](PointerAction a, int x, int y, uint8_t buttons) {
+    PointerEvent p;
+    p.x = x, p.y = y, p.buttons = buttons, p.modifiers = kShift;
+    WindowPointer(e.app, WindowId::View3D, a, p);
+  };
+  // Shift and the left button drag the selected object in the 3D view.
+  pointer(PointerAction::Move, 500, 400, 0);
+  WindowKey(e.app, WindowId::View3D, {key::Shift, kShift}, true);
+  pointer(PointerAction::Press, 500, 400, kLeftButton);
+  for (int step = 1; step <= 10; ++step) pointer(PointerAction::Move, 500 + 6 * step, 400 - 4 * step, kLeftButton);
+  pointer(PointerAction::Release, 560, 360, kLeftButton);
+  WindowKey(e.app, WindowId::View3D, {key::Shift, 0}, false);
+  const ObjectRecord dragged = e.project().scenes.objects[0][0];
+  ASSERT_NE(dragged, before) << "the drag moved the object";
+  EXPECT_EQ(e.editor().undoCounter, 2) << "one step for the whole drag";
+
+  e.Key(WindowId::View3D, key::Backspace);
+  EXPECT_EQ(e.project().scenes.objects[0][0], before);
+  e.Key(WindowId::View3D, 'Z', kCtrl | kShift);
+  EXPECT_EQ(e.project().scenes.objects[0][0], dragged);
 }
 
 TEST(Undo, GeometryOfEverySceneGoesBackAndNothingElse) {

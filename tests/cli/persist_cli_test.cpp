@@ -31,9 +31,9 @@ TEST(PackCli, BadInputGivesOneLineAndNonZeroExit) {
       {"merge of a malformed pack", "merge " + kDemo + " " + dir + "broken.tsc -o " + dir + "m.tsc",
        "broken.tsc"},
       {"slot beyond the slots", "texture " + kDemo + " --slot 254 -o " + dir + "t.png", "--slot"},
-      {"scene beyond the pack", "mesh " + kDemo + " --scene 3 -o " + dir + "m.obj", "--scene must be 0..2"},
-      {"object beyond the scene", "mesh " + kDemo + " --scene 2 --object 0 -o " + dir + "m.obj",
-       "has 0 objects"},
+      {"scene beyond the pack", "mesh " + kDemo + " --scene 5 -o " + dir + "m.obj", "--scene must be 0..4"},
+      {"object beyond the scene", "mesh " + kDemo + " --scene 2 --object 27 -o " + dir + "m.obj",
+       "scene 2 has 27 objects"},
       {"object without a mesh", "mesh " + kDemo + " --scene 0 --object 8 -o " + dir + "m.obj", "no mesh"},
       {"unwritable output", "export " + kDemo + " -o " + dir + "no/such/o.h", "o.h"},
   });
@@ -72,20 +72,20 @@ TEST(PackCli, ExportStatsAndMerge) {
   ASSERT_EQ(RunShell(CliPath() + " export " + kDemo + " -o " + dir + "demo.h", &out), 0) << out;
   const std::string header = test::ReadFile(dir + "demo.h");
   EXPECT_EQ(header.rfind("unsigned char tdt[]={", 0), 0u);
-  EXPECT_NE(header.find("int textures_count=6;"), std::string::npos);
+  EXPECT_NE(header.find("int textures_count=11;"), std::string::npos);
 
   ASSERT_EQ(RunShell(CliPath() + " stats " + kDemo, &out), 0) << out;
   EXPECT_EQ(out.rfind("unused texture commands:", 0), 0u) << out;
   EXPECT_NE(out.find("unused objects:1,3,6,"), std::string::npos) << out;
   EXPECT_EQ(out.find('\n'), out.size() - 1);
 
-  // The demo merged into itself: six scenes, saved as a pack that loads again.
+  // The demo merged into itself: ten scenes, saved as a pack that loads again.
   ASSERT_EQ(RunShell(CliPath() + " merge " + kDemo + " " + kDemo + " -o " + dir + "twice.tsc", &out), 0)
       << out;
-  EXPECT_NE(out.find("6 scene(s)"), std::string::npos) << out;
+  EXPECT_NE(out.find("10 scene(s)"), std::string::npos) << out;
   EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
   ASSERT_EQ(RunShell(CliPath() + " export " + dir + "twice.tsc -o " + dir + "twice.h", &out), 0) << out;
-  EXPECT_NE(test::ReadFile(dir + "twice.h").find("short int geo[]={6,"), std::string::npos);
+  EXPECT_NE(test::ReadFile(dir + "twice.h").find("short int geo[]={10,"), std::string::npos);
 }
 
 TEST(PackCli, TextureOfAPackSlot) {

@@ -44,8 +44,10 @@ TEST(ReadersCli, FoldersAndMissingFilesAreNamedWithTheReason) {
 TEST(ReadersCli, APackWithADamagedTrackPartIsRefused) {
   const std::string dir = test::TempFolder("cli-track");
   const std::string demo = test::ReadFile(kDemo);
-  ASSERT_EQ(demo.compare(30842, 6, "track_"), 0);
-  const std::string bad = test::WriteFile(dir + "bad.tsc", demo.substr(0, 30843) + "X" + demo.substr(30843));
+  // The track part ends the pack: "track_", 40,000 bytes of rows and the 100-byte music name.
+  const size_t at = demo.size() - 40106;
+  ASSERT_EQ(demo.compare(at, 6, "track_"), 0);
+  const std::string bad = test::WriteFile(dir + "bad.tsc", demo.substr(0, at + 1) + "X" + demo.substr(at + 1));
   const std::string tail = test::WriteFile(dir + "tail.tsc", demo + "X");
   test::ExpectCliRefusals({
       {"a byte in \"track_\"", "export " + bad + " -o " + dir + "o.h", "bad.tsc: after the last texture slot"},

@@ -52,7 +52,7 @@ TEST(SaveCli, MergeIntoAnInputWhenForced) {
       << out;
   ASSERT_EQ(RunShell(CliPath() + " stats " + in.tsc, &out), 0) << out;
   ASSERT_EQ(RunShell(CliPath() + " export " + in.tsc + " -o " + in.dir + "m.h", &out), 0) << out;
-  EXPECT_NE(test::ReadFile(in.dir + "m.h").find("short int geo[]={6,"), std::string::npos);
+  EXPECT_NE(test::ReadFile(in.dir + "m.h").find("short int geo[]={10,"), std::string::npos);
 }
 
 TEST(SaveCli, TwoOutputsAreWrittenBothOrNeither) {

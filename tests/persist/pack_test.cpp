@@ -297,8 +297,9 @@ TEST(Pack, TheTrackPartIsWholeAndInPlaceOrThePackIsRefused) {
 
   // The bundled pack with one byte inserted into its track part.
   const std::string demo = test::ReadFile(test::SourcePath("examples/demo.tsc"));
-  ASSERT_EQ(demo.compare(30842, 6, "track_"), 0);
-  EXPECT_NE(RefusalOf(demo.substr(0, 30843) + "X" + demo.substr(30843)).find("\"track_\""),
+  const size_t trackAt = demo.size() - 40106;  // "track_", the 40,000 track bytes, the music name
+  ASSERT_EQ(demo.compare(trackAt, 6, "track_"), 0);
+  EXPECT_NE(RefusalOf(demo.substr(0, trackAt + 1) + "X" + demo.substr(trackAt + 1)).find("\"track_\""),
             std::string::npos);
 
   // Without any track part, or with only line feeds where it would be, the track stays.

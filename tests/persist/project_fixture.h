@@ -1,6 +1,7 @@
 #pragma once
 // A fresh project over heap tables, with a real texture workspace, for the persistence tests;
-// and the demo project that examples/demo.tsc was made from.
+// and the demo project that examples/demo.tsc began as (the pack has grown since: more scenes,
+// every acting object type, layers over a backdrop, a gallery of stage types).
 #include <array>
 #include <cstdio>
 #include <cstring>

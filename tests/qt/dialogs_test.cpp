@@ -8,6 +8,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -22,16 +23,51 @@
 namespace terra::qt {
 namespace {
 
+// A modal window that never gets its answer would hold the test forever: after ten seconds of
+// ticks the answering timer fails the test and closes whatever is up.
+bool GaveUp(QTimer* timer, int& ticks) {
+  if (++ticks < 1000) return false;
+  ADD_FAILURE() << "the modal window never came up as expected";
+  timer->stop();
+  timer->deleteLater();
+  if (QWidget* up = QApplication::activePopupWidget()) up->close();
+  if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+  return true;
+}
+
 // Runs `answer` on the modal dialog or popup once it is up.
 void WhenUp(std::function<void(QWidget*)> answer) {
   auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+  QObject::connect(timer, &QTimer::timeout, [timer, answer, ticks = 0]() mutable {
+    if (GaveUp(timer, ticks)) return;
     QWidget* up = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
                                                     : QApplication::activeModalWidget();
     if (!up || !up->isVisible()) return;
     timer->stop();
     timer->deleteLater();
     answer(up);
+  });
+  timer->start(10);
+}
+
+// Types a path into the file dialog's name box and presses its Open or Save button, as a person
+// does; again on the next tick while the dialog is still up (the dialog reads its folder on a
+// thread of its own, and a reply to the first look may still change what it shows).
+void ChooseFile(const std::string& path, QStringList* filters = nullptr) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, path, filters, ticks = 0]() mutable {
+    if (GaveUp(timer, ticks)) return;
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!d || !d->isVisible()) return;
+    if (filters) *filters = d->nameFilters();
+    auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(path));
+    static_cast<QDialog*>(d)->accept();
+    if (!d->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+    }
   });
   timer->start(10);
 }
@@ -89,13 +125,7 @@ TEST(QtUiDialogs, FileDialogsShowTheFilterAndGiveThePathOrNothing) {
   const std::string folder = terra::test::TempFolder("dialogs");
   const std::string pack = terra::test::WriteFile(folder + "a pack.tsc", "x");
   QStringList filters;
-  WhenUp([&](QWidget* up) {
-    auto* d = qobject_cast<QFileDialog*>(up);
-    ASSERT_NE(d, nullptr);
-    filters = d->nameFilters();
-    d->selectFile(QString::fromStdString(pack));
-    static_cast<QDialog*>(d)->accept();  // as the Open or Save button does
-  });
+  ChooseFile(pack, &filters);
   EXPECT_EQ(s.ui.OpenFileDialog({"Terramolder complex pack", "*.tsc"}), pack);
   EXPECT_EQ(filters, QStringList{"Terramolder complex pack (*.tsc)"});
 
@@ -103,12 +133,7 @@ TEST(QtUiDialogs, FileDialogsShowTheFilterAndGiveThePathOrNothing) {
   EXPECT_EQ(s.ui.SaveFileDialog({"Terramolder scene layer", "*.tsl"}), std::nullopt);
 
   // "*.*" of the header export means every file, also one without a dot.
-  WhenUp([&](QWidget* up) {
-    auto* d = qobject_cast<QFileDialog*>(up);
-    filters = d->nameFilters();
-    d->selectFile(QString::fromStdString(folder + "header"));
-    static_cast<QDialog*>(d)->accept();  // as the Open or Save button does
-  });
+  ChooseFile(folder + "header", &filters);
   EXPECT_EQ(s.ui.SaveFileDialog({"Terramolder textures pack", "*.*"}), folder + "header");
   EXPECT_EQ(filters, QStringList{"Terramolder textures pack (*)"});
 }

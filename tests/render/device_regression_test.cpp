@@ -199,6 +199,100 @@ TEST(DeviceRegression, PicturesKeepEveryBit) {
   soft::SetSpanWidth(usual);
 }
 
+// Stage cascades on lit, fogged spheres and quads: every colour and alpha operation, arguments
+// from each source, point and bilinear stages side by side, the bump environment through a matrix
+// that is not the identity, flat and Gouraud shading, specular, blending and the alpha test.
+void Cascades(SoftBackend& b) {
+  const int grad = b.CreateTexture(64, scenes::GradientTexture(64).data());
+  const int check = b.CreateTexture(32, scenes::CheckerTexture(32, 4, 0xC0E08040u, 0x40205080u).data());
+  const int fine = b.CreateTexture(16, scenes::CheckerTexture(16, 2, 0xFF30C060u, 0x80601020u).data());
+  b.SetMaterial(scenes::Material(0.8f, 0.7f, 0.6f, 0.5f, 0.3f, 12));
+  b.SetLight(0, scenes::Directional(0.3f, -0.4f, 1.0f, 0.9f));
+  b.LightEnable(0, true);
+  b.SetRenderState(RenderState::FogEnable, 1);
+  b.SetRenderState(RenderState::FogVertexMode, kFogLinear);
+  b.SetRenderState(RenderState::FogColor, 0x304050);
+  b.SetRenderState(RenderState::FogStart, FloatState(3.5f));
+  b.SetRenderState(RenderState::FogEnd, FloatState(7.0f));
+  const uint32_t ops[] = {kTopAdd,          kTopSubtract, kTopModulate,  kTopModulate2x, kTopModulate4x,
+                          kTopAddSigned,    kTopSelectArg2, kTopSelectArg1, kTopBumpEnvMap};
+  const uint32_t gens[] = {0, kTciSphereMap, kTciCameraSpaceReflectionVector};
+  int n = 0;
+  for (uint32_t op : ops) {
+    const int i = n++;
+    b.SetTexture(0, i % 2 ? check : grad);
+    b.SetTexture(1, i % 3 ? fine : grad);
+    b.SetTexture(2, check);
+    scenes::Stage(b, 0, kTopModulate, 0);
+    b.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+    b.SetTextureStageState(0, TextureStageState::AlphaOp, i % 2 ? kTopSelectArg1 : kTopModulate);
+    b.SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    scenes::Stage(b, 1, op, gens[i % 3]);
+    b.SetTextureStageState(1, TextureStageState::ColorArg2, i % 4 == 3 ? kTaDiffuse : kTaCurrent);
+    b.SetTextureStageState(1, TextureStageState::AlphaOp, i % 3 ? kTopDisable : kTopAdd);
+    b.SetTextureStageState(1, TextureStageState::BumpEnvMat00, FloatState(0.3f));
+    b.SetTextureStageState(1, TextureStageState::BumpEnvMat01, FloatState(-0.2f));
+    b.SetTextureStageState(1, TextureStageState::BumpEnvMat10, FloatState(0.15f));
+    b.SetTextureStageState(1, TextureStageState::BumpEnvMat11, FloatState(0.4f));
+    scenes::Stage(b, 2, i % 2 ? kTopModulate : kTopAdd, gens[(i + 1) % 3]);
+    b.SetTextureStageState(2, TextureStageState::ColorArg1, i % 3 == 1 ? 3u : kTaTexture);  // or the texture factor
+    for (uint32_t s = 0; s < 3; ++s) {
+      const uint32_t filter = (i + s) % 2 ? kFilterPoint : kFilterLinear;
+      b.SetSamplerState(s, SamplerState::MagFilter, filter);
+      b.SetSamplerState(s, SamplerState::MinFilter, filter);
+    }
+    b.SetRenderState(RenderState::ShadeMode, i % 3 == 2 ? kShadeFlat : kShadeGouraud);
+    b.SetRenderState(RenderState::SpecularEnable, i % 2);
+    b.SetRenderState(RenderState::AlphaBlendEnable, i % 4 == 1);
+    b.SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
+    b.SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
+    b.SetRenderState(RenderState::AlphaTestEnable, i % 4 == 2);
+    b.SetRenderState(RenderState::AlphaRef, 0x60);
+    b.SetRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
+    std::vector<MeshVertex> m;
+    const double x = -2.1 + 1.05 * (i % 5), y = i < 5 ? 0.7 : -0.7;
+    if (i % 2) AddSphere(m, x, y, 4.0 + 0.4 * (i % 3), 0.5, 12, 16);
+    else AddQuad(m, x - 0.45, y - 0.45, x + 0.45, y + 0.45, 4.5, 0xFFFFFFFFu, 3);
+    DrawTris(b, m);
+  }
+  b.SetRenderState(RenderState::FogEnable, 0);
+  b.SetRenderState(RenderState::AlphaBlendEnable, 0);
+  b.SetRenderState(RenderState::AlphaTestEnable, 0);
+  b.SetRenderState(RenderState::ShadeMode, kShadeGouraud);
+}
+
+// The span path runs cascades stage by stage: the same bits as the general per-fragment code, at
+// both widths.
+TEST(DeviceSpans, CascadesAreTheGeneralCode) {
+  const int usual = soft::SetSpanWidth(8);
+  auto draw = [](int lanes) {
+    soft::SetSpanWidth(lanes);
+    DevicePtr d(CreateDevice({kW, kH, 2}));
+    std::vector<uint32_t> picture;
+    SoftBackend b(d.get());
+    scenes::BeginFrame(b, kW, kH);
+    Cascades(b);
+    b.ReadPixels(picture);
+    return picture;
+  };
+  const std::vector<uint32_t> general = draw(0);
+  ASSERT_EQ(soft::SetSpanWidth(0), 0);
+  size_t drawn = 0;
+  for (uint32_t p : general) drawn += (p & 0xFFFFFF) != 0x787878;
+  EXPECT_GT(drawn, 50000u) << "the cascades cover a fair part of the picture";
+  std::vector<int> widths = {4};
+  if (usual == 8) widths.push_back(8);
+  for (int lanes : widths) {
+    SCOPED_TRACE(std::to_string(lanes) + " lanes");
+    const std::vector<uint32_t> spans = draw(lanes);
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < general.size(); ++i)
+      if (spans[i] != general[i] && differ++ == 0) first = i;
+    EXPECT_EQ(differ, 0u) << "first at (" << first % kW << ", " << first / kW << ")";
+  }
+  soft::SetSpanWidth(usual);
+}
+
 // The span path's byte conversions against the general code's: every byte, at both widths.
 template <int W>
 void CheckByteConversions() {

@@ -339,6 +339,55 @@ TEST(DeviceLighting, AttenuationRangeAndAmbient) {
   }
 }
 
+// Lights are placed in world space: the view transform carries them into camera space with the
+// vertices, so a scene turned by the view lights as the same scene given in camera space.
+TEST(DeviceLighting, TheViewTransformCarriesLightsIntoCameraSpace) {
+  // The quarter turn (x, y, z) -> (x, z, -y) and its inverse.
+  Matrix turn{};
+  turn.m[0][0] = 1, turn.m[2][1] = 1, turn.m[1][2] = -1, turn.m[3][3] = 1;
+  auto back = [](float x, float y, float z) { return Vector3{x, -z, y}; };
+  for (LightType type : {LightType::Point, LightType::Directional}) {
+    SCOPED_TRACE(type == LightType::Point ? "point" : "directional");
+    uint32_t seen[2];
+    for (int turned = 0; turned < 2; ++turned) {
+      DevicePtr d = SmallDevice();
+      ScreenSetup(*d);
+      ClearAll(*d, 0);
+      d->SetRenderState(RenderState::Lighting, 1);
+      d->SetRenderState(RenderState::Ambient, 0);
+      d->SetRenderState(RenderState::DiffuseMaterialSource, kMcsMaterial);
+      d->SetRenderState(RenderState::ShadeMode, kShadeFlat);
+      DeviceMaterial m;
+      m.diffuse = {1, 1, 1, 1};
+      d->SetMaterial(m);
+      // A triangle facing the viewer, lit from above and in front at 45 degrees.
+      MeshVertex v[3] = {At(20, 20, 0.5f, 0xFFFFFFFF), At(40, 20, 0.5f, 0xFFFFFFFF), At(20, 40, 0.5f, 0xFFFFFFFF)};
+      DeviceLight l;
+      l.type = type;
+      l.diffuse = {1, 1, 1, 0};
+      l.range = 100;
+      l.attenuation0 = 1;
+      l.position = {v[0].x, v[0].y + 2, 0.5f - 2};
+      l.direction = {0, -1, 1};
+      if (turned) {
+        d->SetTransform(TransformState::View, turn);
+        for (MeshVertex& w : v) {
+          const Vector3 p = back(w.x, w.y, w.z), n = back(w.nx, w.ny, w.nz);
+          w.x = p.x, w.y = p.y, w.z = p.z, w.nx = n.x, w.ny = n.y, w.nz = n.z;
+        }
+        l.position = back(l.position.x, l.position.y, l.position.z);
+        l.direction = back(l.direction.x, l.direction.y, l.direction.z);
+      }
+      d->SetLight(0, l);
+      d->LightEnable(0, true);
+      d->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, v, sizeof(MeshVertex));
+      seen[turned] = Pixel(*d, 24, 24) & 0xFF;
+    }
+    EXPECT_GT(seen[0], 150u);
+    EXPECT_NEAR(static_cast<int>(seen[1]), static_cast<int>(seen[0]), 1);
+  }
+}
+
 TEST(DeviceTextures, NullTextureReadsOpaqueWhite) {
   DevicePtr d = SmallDevice();
   ScreenSetup(*d);
@@ -518,6 +567,51 @@ TEST(DeviceSurfaces, BackBufferLockAndStretchRect) {
   back->Release();
   back->Release();
   EXPECT_EQ(d->LiveTextureCount(), 0);
+}
+
+// What a kept copy of a picture checks before it trusts itself: the version changes with every
+// lock that may write and every copy into the texture, never with a read-only lock, and no two
+// textures share one, even when one is made where another was freed.
+TEST(DeviceTextures, VersionsChangeWithEveryWrite) {
+  DevicePtr d = SmallDevice();
+  DeviceTexture* t = nullptr;
+  ASSERT_TRUE(d->CreateTexture(16, 16, 0, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, &t));
+  uint64_t v = t->version;
+  LockedRect r;
+  ASSERT_TRUE(t->LockRect(0, &r, nullptr, kLockReadOnly));
+  t->UnlockRect(0);
+  EXPECT_EQ(t->version, v) << "read only";
+  ASSERT_TRUE(t->LockRect(0, &r, nullptr, 0));
+  t->UnlockRect(0);
+  EXPECT_NE(t->version, v) << "a lock that may write";
+  v = t->version;
+  DeviceSurface *back = nullptr, *level = nullptr;
+  ASSERT_TRUE(d->GetRenderTarget(0, &back));
+  ASSERT_TRUE(t->GetSurfaceLevel(0, &level));
+  ASSERT_TRUE(d->StretchRect(back, nullptr, level, nullptr, kFilterNone));
+  EXPECT_NE(t->version, v) << "a copy into it";
+  v = t->version;
+  level->Release();
+  back->Release();
+  t->Release();
+  DeviceTexture* again = nullptr;
+  ASSERT_TRUE(d->CreateTexture(16, 16, 0, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, &again));
+  EXPECT_NE(again->version, v) << "a new texture";
+  again->Release();
+}
+
+// The device for timing the caller alone: it keeps the state and the log and draws nothing.
+TEST(DeviceState, ADeviceThatDrawsNothingKeepsItsStateAndItsPixels) {
+  DeviceOptions o{kW, kH, 1};
+  o.drawNothing = true;
+  DevicePtr d(CreateDevice(o));
+  ScreenSetup(*d);
+  ClearAll(*d, 0xFF112233);
+  Rectangle(*d, 0, 0, 30, 30, 0.5f, 0xFF336699);
+  d->Present();
+  EXPECT_EQ(Pixel(*d, 10, 10), 0u);
+  EXPECT_EQ(d->GetRenderState(RenderState::Lighting), 0u);
+  EXPECT_EQ(d->PresentCount(), 1);
 }
 
 TEST(DeviceState, DisplacementOffsetIsStoredOnly) {

@@ -52,8 +52,8 @@ TEST(FramesAgainstLlvmpipe, EveryDemoScene) {
   };
   const Look looks[] = {{"one view, aids", 0, 0}, {"one view, final", 0, 1}, {"four views, aids", 1, 0},
                         {"four views, final", 1, 1}};
-  // The pack's cameras aim where the one view shows little (the camera conventions are an open
-  // question), so single frames may hold few objects; together they must hold a fair picture.
+  // Frames with what the reference cannot draw (scene 4's bump environment) are left out; the rest
+  // must hold a fair picture between them.
   int compared = 0, drawn = 0;
   for (int scene = 0; scene < sceneCount; ++scene)
     for (const Look& look : looks) {
@@ -106,10 +106,22 @@ TEST(FramesAgainstLlvmpipe, EveryDemoScene) {
                                std::to_string(look.final);
       SavePicture(stem + "_ours.png", ours, kViewWidth, kViewHeight);
       SavePicture(stem + "_llvmpipe.png", theirs, kViewWidth, kViewHeight);
+      {
+        // Where they differ by more than 3 levels: blue on an edge, red away from every edge.
+        std::vector<uint32_t> mask(ours.size(), 0);
+        for (int y = 0; y < kViewHeight; ++y)
+          for (int x = 0; x < kViewWidth; ++x) {
+            const size_t i = static_cast<size_t>(y) * kViewWidth + x;
+            if (ChannelDistance(ours[i] & 0xFFFFFF, theirs[i] & 0xFFFFFF) > 3)
+              mask[i] = OnEdge(ours, theirs, kViewWidth, kViewHeight, x, y) ? 0x0000FF : 0xFF0000;
+          }
+        SavePicture(stem + "_diff.png", mask, kViewWidth, kViewHeight);
+      }
       ++compared;
     }
   std::cout << compared << " frames compared, pictures in " << folder << "\n";
-  EXPECT_GE(compared, 1) << "every frame was left out";
+  // Only the scene made for what the reference cannot draw may be left out.
+  EXPECT_GE(compared, (sceneCount - 1) * 4) << "frames were left out";
   EXPECT_GT(drawn, 20000) << "the frames must draw something to compare";
 }
 

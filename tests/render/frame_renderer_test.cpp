@@ -2,8 +2,9 @@
 // picking, the light pass, the material stages, the acting object types in their list position and
 // RenderScene's capture.
 //
-// The start camera (eye at the origin, aim (0, 0, 100)) shows world y as depth with world x and z
-// across and down the screen: an object at (0, 640, 0) stands 10 units deep at the view's centre.
+// The start camera (eye at the origin, aim (0, 0, 100)) looks along world +z with world y up the
+// screen and world +x to the left (the world is right-handed): an object at (0, 0, 640) stands 10
+// units deep at the view's centre.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -49,7 +50,7 @@ struct Renderer {
   }
   // A sphere of radius 1 at depth 10, shifted across the view by dx units.
   ObjectRecord& Ball(int scene, int material, double dx = 0, double depth = 10) {
-    ObjectRecord& o = Add(scene, kTypeSphere, static_cast<int16_t>(-dx * 64), static_cast<int16_t>(depth * 64));
+    ObjectRecord& o = Add(scene, kTypeSphere, static_cast<int16_t>(-dx * 64), 0, static_cast<int16_t>(depth * 64));
     o.material = static_cast<uint8_t>(material);
     return o;
   }
@@ -72,6 +73,72 @@ struct Renderer {
   // Pixel of a point dx units across at depth 10 (the projection's m11 is 1).
   uint32_t Across(double dx) { return Pixel(512 + static_cast<int>(dx / 10 * 512), 384); }
 };
+
+// Where a point of the world lands: the normal view looks from the eye at the aim with world y up
+// the screen; the up view looks straight down from the eye with the aim's direction up the screen,
+// the bottom view straight up with it down the screen.
+TEST(FrameRenderer, TheViewLooksFromTheEyeAtTheAimWithWorldYUp) {
+  struct Case {
+    const char* name;
+    int32_t viewMode;
+    double eye[3], aim[3];
+    double at[3];  // the ball, world units
+    int x, y;      // the view pixel it covers
+  };
+  // At depth 10 a unit is 51.2 pixels across and up (m11 = 1, m22 = 4/3 of a 4:3 view).
+  const Case cases[] = {
+      {"the aim at the centre", 0, {0, 0, 0}, {0, 0, 100}, {0, 0, 10}, 512, 384},
+      {"an oblique camera's aim at the centre", 0, {5, -4, -7}, {1, 2, 3}, {1, 2, 3}, 512, 384},
+      {"world y up the screen", 0, {0, 0, 0}, {0, 0, 100}, {0, 3, 10}, 512, 384 - 154},
+      {"world +x to the left", 0, {0, 0, 0}, {0, 0, 100}, {3, 0, 10}, 512 - 154, 384},
+      {"looking along -x, +z is to the left", 0, {0, 0, 0}, {-100, 0, 0}, {-10, 0, 3}, 512 - 154, 384},
+      {"up view: below the eye at the centre", 1, {0, 0, 0}, {0, 0, 100}, {0, -10, 0}, 512, 384},
+      {"up view: the aim's way up the screen", 1, {0, 0, 0}, {0, 0, 100}, {0, -10, 3}, 512, 384 - 154},
+      {"bottom view: above the eye at the centre", 2, {0, 0, 0}, {0, 0, 100}, {0, 10, 0}, 512, 384},
+      {"bottom view: the aim's way down the screen", 2, {0, 0, 0}, {0, 0, 100}, {0, 10, 3}, 512, 384 + 154},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renderer t;
+    t.Ambient(0, 1, 0, 0);
+    ObjectRecord& ball = t.Add(0, kTypeSphere, static_cast<int16_t>(c.at[0] * 64),
+                               static_cast<int16_t>(c.at[1] * 64), static_cast<int16_t>(c.at[2] * 64));
+    ball.sizeX = ball.sizeY = ball.sizeZ = 32;  // half a unit
+    for (int i = 0; i < 3; ++i) {
+      t.e.camera[kCamEyeX + i] = c.eye[i] * 64;
+      t.e.camera[kCamAimX + i] = c.aim[i] * 64;
+    }
+    t.e.viewMode = c.viewMode;
+    t.e.view.hideLights = 1;
+    DrawView(t.r);
+    EXPECT_EQ(t.Pixel(c.x, c.y), 0xFF0000u) << std::hex << t.Pixel(c.x, c.y);
+    // Mirrored about the centre the view shows nothing: the ball is where the case says, not
+    // on the far side of it.
+    if (c.x != 512 || c.y != 384) {
+      EXPECT_EQ(t.Pixel(1024 - c.x, 768 - c.y), kBackground);
+    }
+  }
+}
+
+// Lights reach the device in the mesh builder's order; the device carries them into its camera
+// space with the view, so a sun straight above lights the ball's top, not its front or its side.
+TEST(FrameRenderer, ASunAboveLightsTheTopOfABall) {
+  Renderer t;
+  t.Add(0, kTypeSun, 0, 640, 0).material = 3;  // above the eye: it shines straight down
+  t.p.materials.materials[3].material.diffuse = {1, 1, 1, 0};
+  t.p.materials.materials[1].material.diffuse = {1, 1, 1, 0};
+  ObjectRecord& ball = t.Ball(0, 1);
+  ball.sizeX = ball.sizeY = ball.sizeZ = 128;  // two units
+  t.e.view.hideLights = 1;
+  DrawView(t.r);
+  // 102 pixels is the ball's radius on the screen.
+  const int top = t.Pixel(512, 384 - 90) & 0xFF, bottom = t.Pixel(512, 384 + 40) & 0xFF;
+  const int left = t.Pixel(512 - 50, 384 - 50) & 0xFF, right = t.Pixel(512 + 50, 384 - 50) & 0xFF;
+  EXPECT_GT(top, 150);
+  EXPECT_EQ(bottom, 0);
+  EXPECT_NEAR(left, right, 30) << "nor from a side (the facets alone make some 20 levels)";
+  EXPECT_GT(left, 40);
+}
 
 TEST(FrameRenderer, LayersChooseTheScenesAndCameras) {
   struct Case {
@@ -208,7 +275,8 @@ TEST(FrameRenderer, SunAndLampBecomeLights) {
   DrawView(t.r);
   const DeviceLight& sun = t.r.lights[0];
   EXPECT_EQ(sun.type, LightType::Directional);
-  // Towards the world origin, along world -z, which the start camera shows as up the screen.
+  // Towards the world origin, along world -z: towards the start camera's eye. Lights are given in
+  // the mesh builder's order (x', z', y'), the space the view transform turns into the device's.
   EXPECT_NEAR(sun.direction.x, 0, 1e-6);
   EXPECT_NEAR(sun.direction.y, 10, 1e-6);
   EXPECT_NEAR(sun.direction.z, 0, 1e-6);
@@ -217,7 +285,9 @@ TEST(FrameRenderer, SunAndLampBecomeLights) {
   EXPECT_EQ(l.type, LightType::Point);
   EXPECT_FLOAT_EQ(l.range, 1.0f);
   EXPECT_FLOAT_EQ(l.attenuation1, 0.5f);
-  EXPECT_NEAR(l.position.x, -1, 1e-6);  // world x shows mirrored
+  EXPECT_NEAR(l.position.x, -1, 1e-6);  // world +x shows to the left
+  EXPECT_NEAR(l.position.y, 0, 1e-6);   // on the eye's plane of sight: no depth
+  // 10 units up: y' is stored third
   EXPECT_NEAR(l.position.z, 10, 1e-6);
 }
 
@@ -349,7 +419,7 @@ TEST(FrameRenderer, RenderSceneCapturesUpsideDownAndKeepsAlpha) {
     Renderer t;
     TextureWorkspace& ws = *t.app.textures;
     t.Ambient(0, 1, 0, 0);
-    t.Ball(1, 0, 0, 10).z = -4 * 64;  // world -z shows up the screen: the top half of the frame
+    t.Ball(1, 0, 0, 10).y = 4 * 64;  // world +y shows up the screen: the top half of the frame
     std::copy(kStartCamera, kStartCamera + kCameraFields, t.p.cameras.slots[2]);
     TextureSlot& s = t.p.slots[3];
     s.size = c.size;

@@ -487,6 +487,12 @@ TEST(LiteralForms, RadialBlur) {
     }
 }
 
+// Restores the widest lanes whatever way a test leaves.
+struct LaneLimit {
+  explicit LaneLimit(int bytes) { SetFilterLaneLimit(bytes); }
+  ~LaneLimit() { SetFilterLaneLimit(32); }
+};
+
 // ---- RotorZoom: the source position stepped along each row, one pixel after another -------------
 
 std::vector<uint32_t> LiteralRotorZoom(const std::vector<uint32_t>& P, int64_t S, const int32_t* p) {
@@ -522,24 +528,22 @@ std::vector<uint32_t> LiteralRotorZoom(const std::vector<uint32_t>& P, int64_t S
 TEST(LiteralForms, RotorZoom) {
   const std::vector<std::vector<int32_t>> params = {{128, 128, 32, 80, 64, 64}, {128, 128, 0, 64, 64, 64},
                                                     {0, 255, 255, 255, 255, 1},  {77, 13, 100, 3, 200, 90},
-                                                    {255, 0, 64, 0, 0, 255}};
-  for (int size : {32, 128, 256})
-    for (const auto& p : params) {
-      TextureFixture f(size);
-      FillPicture(f, 0, static_cast<uint32_t>(size + p[2]));
-      const std::vector<uint32_t> P = Previous(f);
-      EXPECT_EQ(FirstDifference(RunFast(f, kOpRotorZoom, p), LiteralRotorZoom(P, size, p.data())), -1)
-          << "size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3];
-    }
+                                                    {255, 0, 64, 0, 0, 255},     {128, 128, 32, 80, 64, 65}};
+  for (int lanes : {32, 16, 0}) {
+    LaneLimit limit(lanes);
+    for (int size : {32, 128, 256})
+      for (const auto& p : params) {
+        TextureFixture f(size);
+        FillPicture(f, 0, static_cast<uint32_t>(size + p[2]));
+        const std::vector<uint32_t> P = Previous(f);
+        EXPECT_EQ(FirstDifference(RunFast(f, kOpRotorZoom, p), LiteralRotorZoom(P, size, p.data())), -1)
+            << "lanes " << lanes << " size " << size << " p " << p[0] << "," << p[1] << "," << p[2] << "," << p[3]
+            << "," << p[4] << "," << p[5];
+      }
+  }
 }
 
 // ---- Mandelbrot and Julia: one pixel's escape loop at a time, at every lane width ---------------
-
-// Restores the widest lanes whatever way a test leaves.
-struct LaneLimit {
-  explicit LaneLimit(int bytes) { SetFilterLaneLimit(bytes); }
-  ~LaneLimit() { SetFilterLaneLimit(32); }
-};
 
 std::vector<uint32_t> LiteralMandelbrot(std::vector<uint32_t> L, int S, const int32_t* p) {
   const double x0 = p[0] * 10 * 0.000125 - 0.777;
