@@ -611,6 +611,91 @@ TEST_F(View3DFixture, EachDragIsAnUndoStepThatBackspaceTakesBack) {
   EXPECT_EQ(restored.z, 640);
 }
 
+// Where the view shows something other than the background: the centre of those pixels.
+struct Seen {
+  double x = -1, y = -1;
+  int pixels = 0;
+};
+Seen SeenIn(const HeadlessUi::WindowState& w, int left, int top, int right, int bottom) {
+  Seen s;
+  double sx = 0, sy = 0;
+  for (int y = top + 2; y < bottom - 2; ++y)
+    for (int x = left + 2; x < right - 2; ++x)
+      if ((w.image[size_t(y) * w.imageWidth + x] & 0xFFFFFF) != 0x787878) sx += x, sy += y, ++s.pixels;
+  if (s.pixels) s.x = sx / s.pixels, s.y = sy / s.pixels;
+  return s;
+}
+
+TEST_F(View3DFixture, ADraggedObjectFollowsThePointerOnScreenInEveryView) {
+  struct Case {
+    const char* name;
+    int viewMode;
+    bool quad, horizontal;
+    int x, y;                  // where the drag starts
+    int left, top;             // the quarter (or the whole view) looked at
+    double ox, oy, oz;         // the object, in units; the camera sits at the origin
+    double aimX, aimY, aimZ;   // the camera's aim, relative to it
+  };
+  const Case cases[] = {
+      {"normal, upright plane", 0, false, false, 500, 400, 0, 0, 0, 0, 40, 0, 0, 100},
+      {"up view, horizontal plane", 1, false, true, 500, 400, 0, 0, 0, -40, 0, 0, 0, 100},
+      {"bottom view, horizontal plane", 2, false, true, 500, 400, 0, 0, 0, 40, 0, 0, 0, 100},
+      {"four views, upper left", 0, true, false, 200, 200, 0, 0, 0, 0, -40, 0, 0, 100},
+      {"four views, upper right", 0, true, false, 700, 200, 512, 0, 40, 0, 0, 0, 0, 100},
+      {"four views, lower left", 0, true, false, 200, 600, 0, 384, 0, -40, 0, 0, 0, 100},
+      {"four views, lower right", 0, true, false, 700, 600, 512, 384, 0, 0, 40, 0, 0, 100},
+  };
+  e.view.hideLights = 1;  // only the object differs from the background
+  ObjectRecord& o = AddObject();
+  for (const Case& c : cases) {
+    for (const auto [dx, dy] : {std::pair{60, 0}, std::pair{0, 60}}) {
+      SCOPED_TRACE(std::string(c.name) + (dx ? ", to the right" : ", down"));
+      o = CreationRecord(kTypeSphere, 0);
+      o.sizeX = o.sizeY = o.sizeZ = 3 * 64;
+      o.x = int16_t(c.ox * 64), o.y = int16_t(c.oy * 64), o.z = int16_t(c.oz * 64);
+      const double camera[8] = {0, 0, 0, c.aimX, c.aimY, c.aimZ, 0, 1};
+      std::copy(camera, camera + 8, e.camera);
+      e.viewMode = c.viewMode;
+      e.view.quadView = c.quad;
+      v.viewAngle = 0;
+      const int right = c.quad ? c.left + 512 : 1024, bottom = c.quad ? c.top + 384 : 768;
+      DrawViewFrame(app);
+      const Seen before = SeenIn(ui.Window(WindowId::View3D), c.left, c.top, right, bottom);
+      ASSERT_GT(before.pixels, 100);
+      if (c.horizontal) Key('Z');
+      Key(key::Shift, kShift);
+      Move(c.x, c.y);
+      Pointer(PointerAction::Press, c.x, c.y, kLeftButton, kShift);
+      Move(c.x + dx, c.y + dy, kLeftButton, kShift);
+      Pointer(PointerAction::Release, c.x + dx, c.y + dy, kLeftButton, kShift);
+      Key(key::Shift, 0, false);
+      if (c.horizontal) Key('Z', 0, false);
+      DrawViewFrame(app);
+      const Seen after = SeenIn(ui.Window(WindowId::View3D), c.left, c.top, right, bottom);
+      // It moved the way the pointer did, and not across it.
+      if (dx) EXPECT_GT(after.x - before.x, 3);
+      if (dy) EXPECT_GT(after.y - before.y, 3);
+      if (dx) EXPECT_NEAR(after.y, before.y, 0.5);
+      if (dy) EXPECT_NEAR(after.x, before.x, 0.5);
+    }
+  }
+  // The Ctrl tilt: the pointer below the middle, and the scene goes down as the pointer went.
+  e.viewMode = 0, e.view.quadView = 0;
+  o.x = 0, o.y = 0, o.z = 40 * 64;
+  const double camera[8] = {0, 0, 0, 0, 0, 100, 0, 1};
+  std::copy(camera, camera + 8, e.camera);
+  DrawViewFrame(app);
+  const Seen level = SeenIn(ui.Window(WindowId::View3D), 0, 0, 1024, 768);
+  Move(512, 384);
+  Key(key::Control, kCtrl);
+  Move(512, 384 + 20, 0, kCtrl);
+  Key(key::Control, 0, false);
+  DrawViewFrame(app);
+  const Seen tilted = SeenIn(ui.Window(WindowId::View3D), 0, 0, 1024, 768);
+  EXPECT_GT(tilted.y - level.y, 3);
+  EXPECT_NEAR(tilted.x, level.x, 0.5);
+}
+
 TEST_F(View3DFixture, APlainDragMovesTheCurrentModifierRelativeToItsObject) {
   ObjectRecord& o = AddObject();
   o.x = 100, o.y = 50, o.z = 640;
