@@ -123,12 +123,12 @@ void RequestFrame(Application& app) {
 // Backspace is the Edit menu's "Undo", under whatever number the menu gives it.
 int UndoCommand() {
   static const int command = [] {
-    const MenuSpec* menu = FindMenu(kObjectsMenu);
+    const MenuTemplate* menu = FindMenu(kObjectsMenu);
     if (!menu) return 0;
-    for (const MenuItemSpec& item : menu->items) {
-      if (item.kind != MenuItemSpec::Kind::Popup || item.text != "Edit") continue;
-      for (const MenuItemSpec& child : item.children)
-        if (child.kind == MenuItemSpec::Kind::Item && child.text.rfind("Undo", 0) == 0) return child.command;
+    for (const MenuItemTemplate& item : menu->items) {
+      if (item.kind != MenuItemTemplate::Kind::Popup || item.text != "Edit") continue;
+      for (const MenuItemTemplate& child : item.children)
+        if (child.kind == MenuItemTemplate::Kind::Item && child.text.rfind("Undo", 0) == 0) return child.command;
     }
     return 0;
   }();

@@ -877,13 +877,13 @@ TEST_F(View3DFixture, ContextMenusByHeldKeys) {
 }
 
 TEST(View3DMenus, CameraAndModifierPopupsAsData) {
-  const MenuSpec* camera = FindMenu(153);
+  const MenuTemplate* camera = FindMenu(153);
   ASSERT_NE(camera, nullptr);
   ASSERT_EQ(camera->items.size(), 1u);
   EXPECT_EQ(camera->items[0].text, "camera");
   std::vector<std::pair<int, std::string>> entries;
-  for (const MenuItemSpec& i : camera->items[0].children)
-    if (i.kind == MenuItemSpec::Kind::Item) entries.push_back({i.command, i.text});
+  for (const MenuItemTemplate& i : camera->items[0].children)
+    if (i.kind == MenuItemTemplate::Kind::Item) entries.push_back({i.command, i.text});
   const std::vector<std::pair<int, std::string>> expected = {
       {32815, "write cam to slot"},   {32812, "next cam"},
       {32813, "previous cam"},        {32814, "slide to next cam"},
@@ -893,13 +893,13 @@ TEST(View3DMenus, CameraAndModifierPopupsAsData) {
   EXPECT_EQ(entries, expected);
 
   // Menu 154: every modifier kind once, by its label.
-  const MenuSpec* modifiers = FindMenu(154);
+  const MenuTemplate* modifiers = FindMenu(154);
   ASSERT_NE(modifiers, nullptr);
   ASSERT_EQ(modifiers->items.size(), 1u);
   EXPECT_EQ(modifiers->items[0].text, "modifers");
   std::vector<int> seen(kModifierKindCount, 0);
-  for (const MenuItemSpec& group : modifiers->items[0].children) {
-    for (const MenuItemSpec& i : group.children) {
+  for (const MenuItemTemplate& group : modifiers->items[0].children) {
+    for (const MenuItemTemplate& i : group.children) {
       const int kind = i.command - kModifierMenuBase;
       ASSERT_TRUE(kind >= 0 && kind < kModifierKindCount) << i.command;
       ++seen[kind];

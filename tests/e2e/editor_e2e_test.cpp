@@ -33,12 +33,12 @@ using namespace std::chrono_literals;
 // the entries (separators are skipped), Right opens a submenu, Return chooses.
 std::vector<std::string> MenuKeys(const std::vector<std::string>& path) {
   std::vector<std::string> keys;
-  const std::vector<MenuItemSpec>* items = &FindMenu(109)->items;
+  const std::vector<MenuItemTemplate>* items = &FindMenu(109)->items;
   for (size_t depth = 0; depth < path.size(); ++depth) {
     int index = 0;
-    const MenuItemSpec* found = nullptr;
-    for (const MenuItemSpec& it : *items) {
-      if (it.kind == MenuItemSpec::Kind::Separator) continue;
+    const MenuItemTemplate* found = nullptr;
+    for (const MenuItemTemplate& it : *items) {
+      if (it.kind == MenuItemTemplate::Kind::Separator) continue;
       if (it.text == path[depth]) {
         found = &it;
         break;
@@ -49,7 +49,7 @@ std::vector<std::string> MenuKeys(const std::vector<std::string>& path) {
     if (!found) return {};
     const char* step = depth == 0 ? "Right" : "Down";
     for (int i = 0; i < index; ++i) keys.push_back(step);
-    if (found->kind == MenuItemSpec::Kind::Popup) {
+    if (found->kind == MenuItemTemplate::Kind::Popup) {
       keys.push_back(depth == 0 ? "Down" : "Right");
       items = &found->children;
     } else {
