@@ -123,12 +123,12 @@ void RequestFrame(Application& app) {
 // Backspace is the Edit menu's "Undo", under whatever number the menu gives it.
 int UndoCommand() {
   static const int command = [] {
-    const MenuSpec* menu = FindMenu(kObjectsMenu);
+    const MenuTemplate* menu = FindMenu(kObjectsMenu);
     if (!menu) return 0;
-    for (const MenuItemSpec& item : menu->items) {
-      if (item.kind != MenuItemSpec::Kind::Popup || item.text != "Edit") continue;
-      for (const MenuItemSpec& child : item.children)
-        if (child.kind == MenuItemSpec::Kind::Item && child.text.rfind("Undo", 0) == 0) return child.command;
+    for (const MenuItemTemplate& item : menu->items) {
+      if (item.kind != MenuItemTemplate::Kind::Popup || item.text != "Edit") continue;
+      for (const MenuItemTemplate& child : item.children)
+        if (child.kind == MenuItemTemplate::Kind::Item && child.text.rfind("Undo", 0) == 0) return child.command;
     }
     return 0;
   }();
@@ -1093,24 +1093,15 @@ void View3DPointer(Application& app, PointerAction action, const PointerEvent& e
   }
 }
 
-// The picture area keeps the main view's aspect: the window's height follows its width (its
-// caption and frame come on top). Until the window has that height, the picture is the largest
-// rectangle of the aspect that fits, centred, as the front end draws it.
+// The picture keeps the main view's aspect: it is the largest rectangle of that aspect that fits
+// the client area, centred, as the front end draws it, and pointer positions are taken on it. The
+// window itself keeps the size it is given: the layout schemes tile the work area with it (one
+// of them gives it the whole height), and a picture with bands serves there better than a window
+// that will not take its place.
 void View3DResized(Application& app, int width, int height) {
   ViewState& v = View(app);
   if (width <= 0 || height <= 0) return;
   const int64_t vw = app.workspace.viewWidth, vh = app.workspace.viewHeight;
-  const int wanted = static_cast<int>(width * vh / vw);
-  if (std::abs(height - wanted) > 1 && app.ui) {
-    ScreenRect r = app.ui->WindowRect(WindowId::View3D);
-    const int frame = std::max(0, r.Height() - height);
-    r.bottom = r.top + frame + wanted;
-    // A window that would not fit the work area (or fills it) keeps its size; the picture then
-    // stands centred in it.
-    const ScreenRect area = app.ui->WorkArea();
-    if (r.bottom <= area.bottom && !(app.ui->WindowRect(WindowId::View3D) == area))
-      app.ui->SetWindowRect(WindowId::View3D, r);
-  }
   const int64_t byHeight = height * vw / vh;  // the width the height allows
   if (byHeight <= width) {
     v.clientWidth = static_cast<int>(byHeight), v.clientHeight = height;

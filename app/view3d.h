@@ -81,7 +81,7 @@ struct ViewState {
 
 void View3DKey(Application& app, const KeyEvent& key, bool down);
 void View3DPointer(Application& app, PointerAction action, const PointerEvent& e);
-// The picture area was resized to width x height: the window keeps the view's aspect.
+// The window's client area is now width x height: where the picture stands in it.
 void View3DResized(Application& app, int width, int height);
 void View3DIdle(Application& app, uint32_t nowMs);
 // The 3D view's own commands (popups): object creation and removal, camera slots, zoom.

@@ -21,7 +21,7 @@ namespace terra {
 namespace fs = std::filesystem;
 
 std::string UserDataFolder() {
-  // The base directory specification ignores relative paths in its variables.
+  // XDG base directories ignore relative paths in their variables.
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && x[0] == '/') {
     std::string f = x;
     while (f.size() > 1 && f.back() == '/') f.pop_back();

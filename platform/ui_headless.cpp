@@ -20,9 +20,9 @@ const char* PopupTitle(MenuId m) {
   return "";
 }
 
-void RecordEntries(const std::vector<MenuItemSpec>& items, std::map<int, MenuEntry>& state) {
-  for (const MenuItemSpec& it : items) {
-    if (it.kind == MenuItemSpec::Kind::Item) state[it.command] = {it.command, it.text, it.checked, true};
+void RecordEntries(const std::vector<MenuItemTemplate>& items, std::map<int, MenuEntry>& state) {
+  for (const MenuItemTemplate& it : items) {
+    if (it.kind == MenuItemTemplate::Kind::Item) state[it.command] = {it.command, it.text, it.checked, true};
     RecordEntries(it.children, state);
   }
 }
@@ -30,12 +30,12 @@ void RecordEntries(const std::vector<MenuItemSpec>& items, std::map<int, MenuEnt
 }  // namespace
 
 HeadlessUi::HeadlessUi() {
-  if (const MenuSpec* m = FindMenu(109)) RecordEntries(m->items, menuState);
+  if (const MenuTemplate* m = FindMenu(109)) RecordEntries(m->items, menuState);
   for (MenuId id : {MenuId::File, MenuId::Scenes, MenuId::Objects, MenuId::View, MenuId::Windows,
                     MenuId::Edit})
-    if (const MenuItemSpec* popup = FindPopup(109, {PopupTitle(id)}))
-      for (const MenuItemSpec& it : popup->children)
-        if (it.kind == MenuItemSpec::Kind::Item) menuOrder.push_back({id, it.command});
+    if (const MenuItemTemplate* popup = FindPopup(109, {PopupTitle(id)}))
+      for (const MenuItemTemplate& it : popup->children)
+        if (it.kind == MenuItemTemplate::Kind::Item) menuOrder.push_back({id, it.command});
   for (int i = 0; i < kWindowCount; ++i) windows[i].rect = {0, 0, 400, 300};
 }
 
@@ -101,7 +101,7 @@ void HeadlessUi::SetImage(WindowId w, int control, const ImageView& image) {
 namespace {
 HeadlessUi::ControlState& Checked(HeadlessUi& ui, WindowId w, int control) {
   if (const int t = TemplateOf(w)) {
-    if (const PanelSpec* panel = FindPanel(t); panel && !FindControl(*panel, control)) {
+    if (const PanelTemplate* panel = FindPanel(t); panel && !FindControl(*panel, control)) {
       const std::string name = std::to_string(t) + ":" + std::to_string(control);
       if (std::find(ui.unknownControls.begin(), ui.unknownControls.end(), name) ==
           ui.unknownControls.end())

@@ -59,11 +59,11 @@ std::string LineError(int line, const std::string& what) {
 
 }  // namespace
 
-bool ParseMenus(const std::string& text, std::vector<MenuSpec>& out, std::string& error) {
+bool ParseMenus(const std::string& text, std::vector<MenuTemplate>& out, std::string& error) {
   out.clear();
   std::istringstream in(text);
   std::string line;
-  std::vector<std::vector<MenuItemSpec>*> open;  // the entry lists being filled, innermost last
+  std::vector<std::vector<MenuItemTemplate>*> open;  // the entry lists being filled, innermost last
   std::vector<std::string> w;
   int number = 0;
   while (std::getline(in, line)) {
@@ -74,7 +74,7 @@ bool ParseMenus(const std::string& text, std::vector<MenuSpec>& out, std::string
     }
     if (w.empty()) continue;
     if (w[0] == "menu") {
-      MenuSpec m;
+      MenuTemplate m;
       if (!open.empty() || w.size() != 2 || !Number(w[1], m.number)) {
         error = LineError(number, "\"menu <number>\" outside any menu expected");
         return false;
@@ -87,17 +87,17 @@ bool ParseMenus(const std::string& text, std::vector<MenuSpec>& out, std::string
     } else if (w[0] == "end") {
       open.pop_back();
     } else if (w[0] == "separator") {
-      MenuItemSpec s;
-      s.kind = MenuItemSpec::Kind::Separator;
+      MenuItemTemplate s;
+      s.kind = MenuItemTemplate::Kind::Separator;
       open.back()->push_back(s);
     } else if (w[0] == "popup" && w.size() == 2) {
-      MenuItemSpec p;
-      p.kind = MenuItemSpec::Kind::Popup;
+      MenuItemTemplate p;
+      p.kind = MenuItemTemplate::Kind::Popup;
       p.text = w[1];
       open.back()->push_back(p);
       open.push_back(&open.back()->back().children);
     } else if (w[0] == "item" && w.size() >= 3) {
-      MenuItemSpec it;
+      MenuItemTemplate it;
       if (!Number(w[1], it.command)) {
         error = LineError(number, "a command number expected");
         return false;
@@ -124,7 +124,7 @@ bool ParseMenus(const std::string& text, std::vector<MenuSpec>& out, std::string
   return true;
 }
 
-bool ParsePanel(int panelNumber, const std::string& text, PanelSpec& out, std::string& error) {
+bool ParsePanel(int panelNumber, const std::string& text, PanelTemplate& out, std::string& error) {
   static const struct {
     const char* name;
     ControlKind kind;
@@ -133,7 +133,7 @@ bool ParsePanel(int panelNumber, const std::string& text, PanelSpec& out, std::s
                 {"check", ControlKind::Check},   {"list", ControlKind::List},
                 {"combo", ControlKind::Combo},   {"slider", ControlKind::Slider},
                 {"image", ControlKind::Image},   {"swatch", ControlKind::Swatch}};
-  out = PanelSpec{};
+  out = PanelTemplate{};
   out.number = panelNumber;
   std::istringstream in(text);
   std::string line;
@@ -154,7 +154,7 @@ bool ParsePanel(int panelNumber, const std::string& text, PanelSpec& out, std::s
       out.rows.emplace_back();
       continue;
     }
-    ControlSpec c;
+    ControlTemplate c;
     bool known = false;
     for (const auto& k : kKinds)
       if (w[0] == k.name) {
@@ -209,9 +209,9 @@ namespace {
 
 }  // namespace
 
-const std::vector<MenuSpec>& Menus() {
-  static const std::vector<MenuSpec> menus = [] {
-    std::vector<MenuSpec> m;
+const std::vector<MenuTemplate>& Menus() {
+  static const std::vector<MenuTemplate> menus = [] {
+    std::vector<MenuTemplate> m;
     std::string error;
     if (!ParseMenus(kMenusText, m, error)) BrokenTable("menus.txt", error);
     return m;
@@ -219,15 +219,15 @@ const std::vector<MenuSpec>& Menus() {
   return menus;
 }
 
-const MenuSpec* FindMenu(int number) {
-  for (const MenuSpec& m : Menus())
+const MenuTemplate* FindMenu(int number) {
+  for (const MenuTemplate& m : Menus())
     if (m.number == number) return &m;
   return nullptr;
 }
 
-const std::vector<PanelSpec>& Panels() {
-  static const std::vector<PanelSpec> panels = [] {
-    std::vector<PanelSpec> p(kPanelTextCount);
+const std::vector<PanelTemplate>& Panels() {
+  static const std::vector<PanelTemplate> panels = [] {
+    std::vector<PanelTemplate> p(kPanelTextCount);
     for (int i = 0; i < kPanelTextCount; ++i) {
       std::string error;
       if (!ParsePanel(kPanelTexts[i].number, kPanelTexts[i].text, p[i], error))
@@ -238,28 +238,28 @@ const std::vector<PanelSpec>& Panels() {
   return panels;
 }
 
-const PanelSpec* FindPanel(int number) {
-  for (const PanelSpec& p : Panels())
+const PanelTemplate* FindPanel(int number) {
+  for (const PanelTemplate& p : Panels())
     if (p.number == number) return &p;
   return nullptr;
 }
 
-const ControlSpec* FindControl(const PanelSpec& panel, int id) {
+const ControlTemplate* FindControl(const PanelTemplate& panel, int id) {
   for (const auto& row : panel.rows)
-    for (const ControlSpec& c : row)
+    for (const ControlTemplate& c : row)
       if (c.id == id) return &c;
   return nullptr;
 }
 
-const MenuItemSpec* FindPopup(int number, const std::vector<std::string>& titles) {
-  const MenuSpec* m = FindMenu(number);
+const MenuItemTemplate* FindPopup(int number, const std::vector<std::string>& titles) {
+  const MenuTemplate* m = FindMenu(number);
   if (!m) return nullptr;
-  const std::vector<MenuItemSpec>* items = &m->items;
-  const MenuItemSpec* found = nullptr;
+  const std::vector<MenuItemTemplate>* items = &m->items;
+  const MenuItemTemplate* found = nullptr;
   for (const std::string& t : titles) {
     found = nullptr;
-    for (const MenuItemSpec& it : *items)
-      if (it.kind == MenuItemSpec::Kind::Popup && it.text == t) found = &it;
+    for (const MenuItemTemplate& it : *items)
+      if (it.kind == MenuItemTemplate::Kind::Popup && it.text == t) found = &it;
     if (!found) return nullptr;
     items = &found->children;
   }

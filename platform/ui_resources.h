@@ -21,48 +21,48 @@
 
 namespace terra {
 
-struct MenuItemSpec {
+struct MenuItemTemplate {
   enum class Kind { Item, Separator, Popup } kind = Kind::Item;
   int command = 0;
   std::string text, tip;
   bool checked = false;
-  std::vector<MenuItemSpec> children;  // a popup's entries
+  std::vector<MenuItemTemplate> children;  // a popup's entries
 };
 
-struct MenuSpec {
+struct MenuTemplate {
   int number = 0;
-  std::vector<MenuItemSpec> items;
+  std::vector<MenuItemTemplate> items;
 };
 
 enum class ControlKind { Label, Edit, Number, Button, Check, List, Combo, Slider, Image, Swatch };
 
-struct ControlSpec {
+struct ControlTemplate {
   ControlKind kind = ControlKind::Label;
   int id = -1;
   std::string label, tip;
   int stretch = 0, width = 0, height = 0, minimum = 0, maximum = 0;
 };
 
-struct PanelSpec {
+struct PanelTemplate {
   int number = 0;
   std::string title;
-  std::vector<std::vector<ControlSpec>> rows;
+  std::vector<std::vector<ControlTemplate>> rows;
 };
 
 // Parsers, for the compiled-in texts and for tests. A malformed line is an error naming its line.
-bool ParseMenus(const std::string& text, std::vector<MenuSpec>& out, std::string& error);
-bool ParsePanel(int number, const std::string& text, PanelSpec& out, std::string& error);
+bool ParseMenus(const std::string& text, std::vector<MenuTemplate>& out, std::string& error);
+bool ParsePanel(int number, const std::string& text, PanelTemplate& out, std::string& error);
 
 // The compiled-in tables, parsed once. A fault in them is a build fault: the first call aborts
 // with the message (tests parse every table, so it never reaches a user).
-const std::vector<MenuSpec>& Menus();
-const MenuSpec* FindMenu(int number);
-const std::vector<PanelSpec>& Panels();
-const PanelSpec* FindPanel(int number);
-const ControlSpec* FindControl(const PanelSpec& panel, int id);
+const std::vector<MenuTemplate>& Menus();
+const MenuTemplate* FindMenu(int number);
+const std::vector<PanelTemplate>& Panels();
+const PanelTemplate* FindPanel(int number);
+const ControlTemplate* FindControl(const PanelTemplate& panel, int id);
 
 // The command of a menu entry reached by following popup titles from menu `number`
 // ("File" then "Textures"); null when there is none.
-const MenuItemSpec* FindPopup(int number, const std::vector<std::string>& titles);
+const MenuItemTemplate* FindPopup(int number, const std::vector<std::string>& titles);
 
 }  // namespace terra

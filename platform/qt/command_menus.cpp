@@ -20,15 +20,15 @@ QString MenuText(const std::string& text) {
 
 CommandMenus::CommandMenus(QMenuBar* bar, WindowEvents& events)
     : QObject(bar), bar_(bar), events_(events) {
-  if (const MenuSpec* m = FindMenu(109)) {
-    for (const MenuItemSpec& it : m->items) {
-      if (it.kind == MenuItemSpec::Kind::Popup) {
+  if (const MenuTemplate* m = FindMenu(109)) {
+    for (const MenuItemTemplate& it : m->items) {
+      if (it.kind == MenuItemTemplate::Kind::Popup) {
         QMenu* sub = bar_->addMenu(MenuText(it.text));
         sub->setToolTipsVisible(true);
         for (const auto& [id, title] : kPopupTitles)
           if (it.text == title) menus_[id] = sub;
         fill(sub, it.children, true);
-      } else if (it.kind == MenuItemSpec::Kind::Item) {
+      } else if (it.kind == MenuItemTemplate::Kind::Item) {
         // A command on the bar itself ("Help").
         QAction* a = new QAction(MenuText(it.text), bar_);
         bar_->addAction(a);
@@ -42,19 +42,19 @@ CommandMenus::CommandMenus(QMenuBar* bar, WindowEvents& events)
   }
 }
 
-void CommandMenus::fill(QMenu* menu, const std::vector<MenuItemSpec>& items, bool bar) {
-  for (const MenuItemSpec& it : items) {
+void CommandMenus::fill(QMenu* menu, const std::vector<MenuItemTemplate>& items, bool bar) {
+  for (const MenuItemTemplate& it : items) {
     switch (it.kind) {
-      case MenuItemSpec::Kind::Separator:
+      case MenuItemTemplate::Kind::Separator:
         menu->addSeparator();
         break;
-      case MenuItemSpec::Kind::Popup: {
+      case MenuItemTemplate::Kind::Popup: {
         QMenu* sub = menu->addMenu(MenuText(it.text));
         sub->setToolTipsVisible(true);
         fill(sub, it.children, bar);
         break;
       }
-      case MenuItemSpec::Kind::Item:
+      case MenuItemTemplate::Kind::Item:
         addEntry(menu, it, bar);
         break;
     }
@@ -67,7 +67,7 @@ MenuEntry& CommandMenus::state(int command) {
   return it->second;
 }
 
-QAction* CommandMenus::addEntry(QMenu* menu, const MenuItemSpec& item, bool bar) {
+QAction* CommandMenus::addEntry(QMenu* menu, const MenuItemTemplate& item, bool bar) {
   // The menu bar's entries keep their state in state_; a popup's entries start from it too, so a
   // command shows the same check mark wherever it appears.
   const auto known = state_.find(item.command);
@@ -135,7 +135,7 @@ void CommandMenus::append(MenuId id, int command, const std::string& text) {
   s = {command, text, false, true};
   QMenu* m = menu(id);
   if (!m) return;
-  MenuItemSpec item;
+  MenuItemTemplate item;
   item.command = command;
   item.text = text;
   addEntry(m, item, true);
@@ -164,12 +164,12 @@ std::vector<MenuEntry> CommandMenus::entries(MenuId id) const {
 }
 
 int CommandMenus::popup(int menuResource, QPoint globalPos) {
-  const std::vector<MenuItemSpec>* items = nullptr;
+  const std::vector<MenuItemTemplate>* items = nullptr;
   if (menuResource == 109) {
-    if (const MenuItemSpec* objects = FindPopup(109, {"Objects"})) items = &objects->children;
-  } else if (const MenuSpec* m = FindMenu(menuResource)) {
+    if (const MenuItemTemplate* objects = FindPopup(109, {"Objects"})) items = &objects->children;
+  } else if (const MenuTemplate* m = FindMenu(menuResource)) {
     items = &m->items;
-    if (items->size() == 1 && items->front().kind == MenuItemSpec::Kind::Popup)
+    if (items->size() == 1 && items->front().kind == MenuItemTemplate::Kind::Popup)
       items = &items->front().children;
   }
   if (!items) return 0;

@@ -40,8 +40,8 @@ class CommandMenus : public QObject {
   QMenu* menu(MenuId id) const;
 
  private:
-  void fill(QMenu* menu, const std::vector<MenuItemSpec>& items, bool bar);
-  QAction* addEntry(QMenu* menu, const MenuItemSpec& item, bool bar);
+  void fill(QMenu* menu, const std::vector<MenuItemTemplate>& items, bool bar);
+  QAction* addEntry(QMenu* menu, const MenuItemTemplate& item, bool bar);
   MenuEntry& state(int command);
 
   QMenuBar* bar_;

@@ -22,7 +22,7 @@ QString StartTitle(WindowId w, PanelLookup lookup) {
     case WindowId::TextureView: return "texture view";
     default: break;
   }
-  if (const PanelSpec* spec = lookup(TemplateOf(w))) return QString::fromStdString(spec->title);
+  if (const PanelTemplate* layout = lookup(TemplateOf(w))) return QString::fromStdString(layout->title);
   // The panels' titles while their templates are still to come.
   switch (w) {
     case WindowId::TexturePanel: return "Texture editor";

@@ -21,7 +21,7 @@ namespace terra::qt {
 constexpr const char* kMainTitle = "TerramoldeR v.2.4 rc3";
 
 // Where the panels' templates come from: the compiled-in tables, or a test's own.
-using PanelLookup = const PanelSpec* (*)(int number);
+using PanelLookup = const PanelTemplate* (*)(int number);
 
 // The title a window has until the core gives it another.
 QString StartTitle(WindowId w, PanelLookup lookup = &FindPanel);

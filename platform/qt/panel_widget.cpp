@@ -54,7 +54,7 @@ class TabColumnsDelegate : public QStyledItemDelegate {
   }
 };
 
-bool MultiLine(const ControlSpec& c) { return c.kind == ControlKind::Edit && c.height >= 40; }
+bool MultiLine(const ControlTemplate& c) { return c.kind == ControlKind::Edit && c.height >= 40; }
 
 int CharWidth(const QWidget* w) { return w->fontMetrics().horizontalAdvance(QLatin1Char('0')); }
 
@@ -90,18 +90,18 @@ void PictureBox::mouseDoubleClickEvent(QMouseEvent*) { Q_EMIT doubleClicked(); }
 
 // ---- the panel -------------------------------------------------------------------------------
 
-PanelWidget::PanelWidget(WindowId id, const PanelSpec* spec, WindowEvents& events, QWidget* parent)
+PanelWidget::PanelWidget(WindowId id, const PanelTemplate* layout, WindowEvents& events, QWidget* parent)
     : QWidget(parent), id_(id), events_(events) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(6, 6, 6, 6);
   column->setSpacing(4);
   bool anyRowGrows = false;
-  if (spec) {
-    for (const std::vector<ControlSpec>& row : spec->rows) {
+  if (layout) {
+    for (const std::vector<ControlTemplate>& row : layout->rows) {
       auto* line = new QHBoxLayout;
       line->setSpacing(4);
       bool rowFills = false, rowGrows = false;
-      for (const ControlSpec& c : row) {
+      for (const ControlTemplate& c : row) {
         QLabel* caption = nullptr;
         QWidget* w = build(c, this, caption);
         if (caption && c.kind == ControlKind::List) {
@@ -126,7 +126,7 @@ PanelWidget::PanelWidget(WindowId id, const PanelSpec* spec, WindowEvents& event
   if (!anyRowGrows) column->addStretch(1);
 }
 
-QWidget* PanelWidget::build(const ControlSpec& c, QWidget* parent, QLabel*& caption) {
+QWidget* PanelWidget::build(const ControlTemplate& c, QWidget* parent, QLabel*& caption) {
   QWidget* w = nullptr;
   caption = nullptr;
   const int id = c.id;

@@ -1,5 +1,5 @@
 #pragma once
-// A panel built from its template (PanelSpec): rows of controls from top to bottom, each row's
+// A panel built from its template (PanelTemplate): rows of controls from top to bottom, each row's
 // controls left to right, laid out by Qt layouts. Every widget carries its control number (the
 // property "control" and the object name "c<number>"), and the core addresses it by that number
 // alone. What the user does to a control goes to the WindowEvents sink; what the core sets never
@@ -21,8 +21,8 @@ namespace terra::qt {
 class PanelWidget : public QWidget {
   Q_OBJECT
  public:
-  // spec null: the template does not exist yet; the panel is an empty placeholder.
-  PanelWidget(WindowId id, const PanelSpec* spec, WindowEvents& events, QWidget* parent = nullptr);
+  // layout null: the template does not exist yet; the panel is an empty placeholder.
+  PanelWidget(WindowId id, const PanelTemplate* layout, WindowEvents& events, QWidget* parent = nullptr);
 
   WindowId id() const { return id_; }
   bool hasControl(int control) const { return controls_.count(control) != 0; }
@@ -57,7 +57,7 @@ class PanelWidget : public QWidget {
     QWidget* widget;
     QLabel* caption = nullptr;  // a box's, list's or slider's label, shown before it
   };
-  QWidget* build(const ControlSpec& c, QWidget* parent, QLabel*& caption);
+  QWidget* build(const ControlTemplate& c, QWidget* parent, QLabel*& caption);
   void edited(int control);
 
   WindowId id_;

@@ -2,7 +2,6 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEvent>
-#include <QtCore/QPointer>
 #include <QtGui/QScreen>
 
 #include <algorithm>

@@ -204,11 +204,11 @@ TEST(Undo, ASnapshotThatCannotBeReadChangesNothing) {
 
 TEST(Undo, KeysAndTheEditMenu) {
   // The Edit menu comes right after File.
-  const MenuSpec* menu = FindMenu(109);
+  const MenuTemplate* menu = FindMenu(109);
   ASSERT_NE(menu, nullptr);
   ASSERT_GE(menu->items.size(), 2u);
   EXPECT_EQ(menu->items[0].text, "File");
-  const MenuItemSpec& edit = menu->items[1];
+  const MenuItemTemplate& edit = menu->items[1];
   EXPECT_EQ(edit.text, "Edit");
   ASSERT_EQ(edit.children.size(), 2u);
   EXPECT_EQ(edit.children[0].command, kUndoCommand);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/editor.h"
+#include "app/undo.h"
 #include "app/view3d.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
@@ -581,6 +582,120 @@ TEST_F(View3DFixture, ShiftDragMovesTheObjectInEachPlane) {
   }
 }
 
+TEST_F(View3DFixture, EachDragIsAnUndoStepThatBackspaceTakesBack) {
+  ObjectRecord& o = AddObject();
+  o.x = 100, o.y = 50, o.z = 640;
+  StoreSnapshot(app);  // as the creation did
+  auto drag = [&](bool horizontal) {
+    Move(500, 400);
+    if (horizontal) Key('Z');
+    Key(key::Shift, kShift);
+    Pointer(PointerAction::Press, 500, 400, kLeftButton, kShift);
+    Move(530, 380, kLeftButton, kShift);
+    Pointer(PointerAction::Release, 530, 380, kLeftButton, kShift);
+    Key(key::Shift, 0, false);
+    if (horizontal) Key('Z', 0, false);
+  };
+  drag(false);
+  const ObjectRecord upright = o;
+  EXPECT_NEAR(o.y, 70, 1);
+  drag(true);
+  EXPECT_NEAR(o.z, 660, 1);
+  EXPECT_EQ(o.y, upright.y);
+  Tap(key::Backspace);  // back to where the horizontal drag began
+  ObjectRecord& restored = app.project->scenes.objects[0][0];
+  EXPECT_EQ(restored, upright);
+  Tap(key::Backspace);  // and to where the object was made
+  EXPECT_EQ(restored.x, 100);
+  EXPECT_EQ(restored.y, 50);
+  EXPECT_EQ(restored.z, 640);
+}
+
+// Where the view shows something other than the background: the centre of those pixels.
+struct Seen {
+  double x = -1, y = -1;
+  int pixels = 0;
+};
+Seen SeenIn(const HeadlessUi::WindowState& w, int left, int top, int right, int bottom) {
+  Seen s;
+  double sx = 0, sy = 0;
+  for (int y = top + 2; y < bottom - 2; ++y)
+    for (int x = left + 2; x < right - 2; ++x)
+      if ((w.image[size_t(y) * w.imageWidth + x] & 0xFFFFFF) != 0x787878) sx += x, sy += y, ++s.pixels;
+  if (s.pixels) s.x = sx / s.pixels, s.y = sy / s.pixels;
+  return s;
+}
+
+TEST_F(View3DFixture, ADraggedObjectFollowsThePointerOnScreenInEveryView) {
+  struct Case {
+    const char* name;
+    int viewMode;
+    bool quad, horizontal;
+    int x, y;                  // where the drag starts
+    int left, top;             // the quarter (or the whole view) looked at
+    double ox, oy, oz;         // the object, in units; the camera sits at the origin
+    double aimX, aimY, aimZ;   // the camera's aim, relative to it
+  };
+  const Case cases[] = {
+      {"normal, upright plane", 0, false, false, 500, 400, 0, 0, 0, 0, 40, 0, 0, 100},
+      {"up view, horizontal plane", 1, false, true, 500, 400, 0, 0, 0, -40, 0, 0, 0, 100},
+      {"bottom view, horizontal plane", 2, false, true, 500, 400, 0, 0, 0, 40, 0, 0, 0, 100},
+      {"four views, upper left", 0, true, false, 200, 200, 0, 0, 0, 0, -40, 0, 0, 100},
+      {"four views, upper right", 0, true, false, 700, 200, 512, 0, 40, 0, 0, 0, 0, 100},
+      {"four views, lower left", 0, true, false, 200, 600, 0, 384, 0, -40, 0, 0, 0, 100},
+      {"four views, lower right", 0, true, false, 700, 600, 512, 384, 0, 0, 40, 0, 0, 100},
+  };
+  e.view.hideLights = 1;  // only the object differs from the background
+  ObjectRecord& o = AddObject();
+  for (const Case& c : cases) {
+    for (const auto [dx, dy] : {std::pair{60, 0}, std::pair{0, 60}}) {
+      SCOPED_TRACE(std::string(c.name) + (dx ? ", to the right" : ", down"));
+      o = CreationRecord(kTypeSphere, 0);
+      o.sizeX = o.sizeY = o.sizeZ = 3 * 64;
+      o.x = int16_t(c.ox * 64), o.y = int16_t(c.oy * 64), o.z = int16_t(c.oz * 64);
+      const double camera[8] = {0, 0, 0, c.aimX, c.aimY, c.aimZ, 0, 1};
+      std::copy(camera, camera + 8, e.camera);
+      e.viewMode = c.viewMode;
+      e.view.quadView = c.quad;
+      v.viewAngle = 0;
+      const int right = c.quad ? c.left + 512 : 1024, bottom = c.quad ? c.top + 384 : 768;
+      DrawViewFrame(app);
+      const Seen before = SeenIn(ui.Window(WindowId::View3D), c.left, c.top, right, bottom);
+      ASSERT_GT(before.pixels, 100);
+      if (c.horizontal) Key('Z');
+      Key(key::Shift, kShift);
+      Move(c.x, c.y);
+      Pointer(PointerAction::Press, c.x, c.y, kLeftButton, kShift);
+      Move(c.x + dx, c.y + dy, kLeftButton, kShift);
+      Pointer(PointerAction::Release, c.x + dx, c.y + dy, kLeftButton, kShift);
+      Key(key::Shift, 0, false);
+      if (c.horizontal) Key('Z', 0, false);
+      DrawViewFrame(app);
+      const Seen after = SeenIn(ui.Window(WindowId::View3D), c.left, c.top, right, bottom);
+      // It moved the way the pointer did, and not across it.
+      if (dx) EXPECT_GT(after.x - before.x, 3);
+      if (dy) EXPECT_GT(after.y - before.y, 3);
+      if (dx) EXPECT_NEAR(after.y, before.y, 0.5);
+      if (dy) EXPECT_NEAR(after.x, before.x, 0.5);
+    }
+  }
+  // The Ctrl tilt: the pointer below the middle, and the scene goes down as the pointer went.
+  e.viewMode = 0, e.view.quadView = 0;
+  o.x = 0, o.y = 0, o.z = 40 * 64;
+  const double camera[8] = {0, 0, 0, 0, 0, 100, 0, 1};
+  std::copy(camera, camera + 8, e.camera);
+  DrawViewFrame(app);
+  const Seen level = SeenIn(ui.Window(WindowId::View3D), 0, 0, 1024, 768);
+  Move(512, 384);
+  Key(key::Control, kCtrl);
+  Move(512, 384 + 20, 0, kCtrl);
+  Key(key::Control, 0, false);
+  DrawViewFrame(app);
+  const Seen tilted = SeenIn(ui.Window(WindowId::View3D), 0, 0, 1024, 768);
+  EXPECT_GT(tilted.y - level.y, 3);
+  EXPECT_NEAR(tilted.x, level.x, 0.5);
+}
+
 TEST_F(View3DFixture, APlainDragMovesTheCurrentModifierRelativeToItsObject) {
   ObjectRecord& o = AddObject();
   o.x = 100, o.y = 50, o.z = 640;
@@ -762,13 +877,13 @@ TEST_F(View3DFixture, ContextMenusByHeldKeys) {
 }
 
 TEST(View3DMenus, CameraAndModifierPopupsAsData) {
-  const MenuSpec* camera = FindMenu(153);
+  const MenuTemplate* camera = FindMenu(153);
   ASSERT_NE(camera, nullptr);
   ASSERT_EQ(camera->items.size(), 1u);
   EXPECT_EQ(camera->items[0].text, "camera");
   std::vector<std::pair<int, std::string>> entries;
-  for (const MenuItemSpec& i : camera->items[0].children)
-    if (i.kind == MenuItemSpec::Kind::Item) entries.push_back({i.command, i.text});
+  for (const MenuItemTemplate& i : camera->items[0].children)
+    if (i.kind == MenuItemTemplate::Kind::Item) entries.push_back({i.command, i.text});
   const std::vector<std::pair<int, std::string>> expected = {
       {32815, "write cam to slot"},   {32812, "next cam"},
       {32813, "previous cam"},        {32814, "slide to next cam"},
@@ -778,13 +893,13 @@ TEST(View3DMenus, CameraAndModifierPopupsAsData) {
   EXPECT_EQ(entries, expected);
 
   // Menu 154: every modifier kind once, by its label.
-  const MenuSpec* modifiers = FindMenu(154);
+  const MenuTemplate* modifiers = FindMenu(154);
   ASSERT_NE(modifiers, nullptr);
   ASSERT_EQ(modifiers->items.size(), 1u);
   EXPECT_EQ(modifiers->items[0].text, "modifers");
   std::vector<int> seen(kModifierKindCount, 0);
-  for (const MenuItemSpec& group : modifiers->items[0].children) {
-    for (const MenuItemSpec& i : group.children) {
+  for (const MenuItemTemplate& group : modifiers->items[0].children) {
+    for (const MenuItemTemplate& i : group.children) {
       const int kind = i.command - kModifierMenuBase;
       ASSERT_TRUE(kind >= 0 && kind < kModifierKindCount) << i.command;
       ++seen[kind];
@@ -840,23 +955,25 @@ TEST_F(View3DFixture, FramesFollowChangesAndTheClockAtMostOncePerRefresh) {
   EXPECT_EQ(v.framesDrawn, frozen);
 }
 
-TEST_F(View3DFixture, ThePictureAreaKeepsTheViewsAspect) {
+TEST_F(View3DFixture, ThePointerIsTakenOnThePictureAsItStandsInTheWindow) {
   ui.SetWindowRect(WindowId::View3D, {10, 20, 10 + 806, 20 + 500});
-  WindowResized(app, WindowId::View3D, 800, 470);  // 6 wide and 30 high of frame around it
-  EXPECT_EQ(ui.WindowRect(WindowId::View3D), (ScreenRect{10, 20, 816, 20 + 30 + 600}));
-  // Until the window has its new height the picture stands centred in what there is, and the
-  // pointer is taken relative to it: the middle of the picture is the middle of the window.
+  WindowResized(app, WindowId::View3D, 800, 470);
+  EXPECT_EQ(ui.WindowRect(WindowId::View3D), (ScreenRect{10, 20, 816, 520}));  // kept as placed
+  // The picture stands centred with the view's aspect; the middle of the picture is the middle
+  // of the window.
   EXPECT_EQ(v.clientWidth, 626);
   EXPECT_EQ(v.clientHeight, 470);
+  EXPECT_EQ(v.pictureLeft, 87);
   Move(400, 235);
   Key(key::Control, kCtrl);
   Move(400 + 626 / 4, 235, 0, kCtrl);
   EXPECT_EQ(v.viewAngle, 255);  // a quarter of the picture's width, in whole pixels
   Key(key::Control, 0, false);
-  WindowResized(app, WindowId::View3D, 800, 600);
+  WindowResized(app, WindowId::View3D, 800, 700);  // bands above and below
   EXPECT_EQ(v.clientWidth, 800);
   EXPECT_EQ(v.clientHeight, 600);
   EXPECT_EQ(v.pictureLeft, 0);
+  EXPECT_EQ(v.pictureTop, 50);
 }
 
 }  // namespace

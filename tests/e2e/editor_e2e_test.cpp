@@ -33,12 +33,12 @@ using namespace std::chrono_literals;
 // the entries (separators are skipped), Right opens a submenu, Return chooses.
 std::vector<std::string> MenuKeys(const std::vector<std::string>& path) {
   std::vector<std::string> keys;
-  const std::vector<MenuItemSpec>* items = &FindMenu(109)->items;
+  const std::vector<MenuItemTemplate>* items = &FindMenu(109)->items;
   for (size_t depth = 0; depth < path.size(); ++depth) {
     int index = 0;
-    const MenuItemSpec* found = nullptr;
-    for (const MenuItemSpec& it : *items) {
-      if (it.kind == MenuItemSpec::Kind::Separator) continue;
+    const MenuItemTemplate* found = nullptr;
+    for (const MenuItemTemplate& it : *items) {
+      if (it.kind == MenuItemTemplate::Kind::Separator) continue;
       if (it.text == path[depth]) {
         found = &it;
         break;
@@ -49,7 +49,7 @@ std::vector<std::string> MenuKeys(const std::vector<std::string>& path) {
     if (!found) return {};
     const char* step = depth == 0 ? "Right" : "Down";
     for (int i = 0; i < index; ++i) keys.push_back(step);
-    if (found->kind == MenuItemSpec::Kind::Popup) {
+    if (found->kind == MenuItemTemplate::Kind::Popup) {
       keys.push_back(depth == 0 ? "Down" : "Right");
       items = &found->children;
     } else {
@@ -389,13 +389,13 @@ TEST(Editor, PickDragAndTurnInThe3DView) {
   EXPECT_NEAR(moved.y, placed.y - 40, 1);
   EXPECT_EQ(moved.z, placed.z);
   EXPECT_TRUE(after.scenes.objects[0][0] == first);  // the object selected before the pick stayed
-  // The turn: 100 pixels are 100 x 1024 / (the picture's width) degrees, the picture being a
-  // little narrower than its window.
+  // The turn: 100 pixels are 100 x 1024 / (the picture's width) degrees, the picture standing
+  // with its aspect inside the window less its frame and caption.
   const double* cam = after.cameras.slots[0];
   double angle = std::atan2(cam[kCamAimX] - cam[kCamEyeX], cam[kCamAimZ] - cam[kCamEyeZ]) * 180 / M_PI;
   if (angle < 0) angle += 360;
   EXPECT_GE(angle, 100.0 * 1024 / view.Width() - 1);
-  EXPECT_LE(angle, 100.0 * 1024 / (view.Width() - 24) + 1);
+  EXPECT_LE(angle, 100.0 * 1024 / std::min(view.Width() - 24, (view.Height() - 60) * 4 / 3) + 1);
   // 100 units from the eye, as far as the pack's whole numbers keep it.
   EXPECT_NEAR(std::hypot(cam[kCamAimX] - cam[kCamEyeX], cam[kCamAimZ] - cam[kCamEyeZ]), 100, 1.5);
 

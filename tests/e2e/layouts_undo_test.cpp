@@ -47,12 +47,12 @@ ino_t InodeOf(const std::string& path) {
 // (separators are skipped), Right opens a submenu, Return chooses.
 std::vector<std::string> MenuKeys(const std::vector<std::string>& path) {
   std::vector<std::string> keys = {"alt"};
-  const std::vector<MenuItemSpec>* items = &FindMenu(109)->items;
+  const std::vector<MenuItemTemplate>* items = &FindMenu(109)->items;
   for (size_t depth = 0; depth < path.size(); ++depth) {
     int index = 0;
-    const MenuItemSpec* found = nullptr;
-    for (const MenuItemSpec& it : *items) {
-      if (it.kind == MenuItemSpec::Kind::Separator) continue;
+    const MenuItemTemplate* found = nullptr;
+    for (const MenuItemTemplate& it : *items) {
+      if (it.kind == MenuItemTemplate::Kind::Separator) continue;
       if (it.text == path[depth]) {
         found = &it;
         break;
@@ -62,7 +62,7 @@ std::vector<std::string> MenuKeys(const std::vector<std::string>& path) {
     EXPECT_NE(found, nullptr) << path[depth];
     if (!found) return {};
     for (int i = 0; i < index; ++i) keys.push_back(depth == 0 ? "Right" : "Down");
-    if (found->kind == MenuItemSpec::Kind::Popup) {
+    if (found->kind == MenuItemTemplate::Kind::Popup) {
       keys.push_back(depth == 0 ? "Down" : "Right");
       items = &found->children;
     } else {

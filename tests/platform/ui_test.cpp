@@ -7,14 +7,14 @@ namespace terra {
 namespace {
 
 TEST(UiResources, CompiledInTablesParse) {
-  const MenuSpec* menu = FindMenu(109);
+  const MenuTemplate* menu = FindMenu(109);
   ASSERT_NE(menu, nullptr);
-  const MenuItemSpec* create = FindPopup(109, {"Objects", "Create object"});
+  const MenuItemTemplate* create = FindPopup(109, {"Objects", "Create object"});
   ASSERT_NE(create, nullptr);
   ASSERT_EQ(create->children.size(), 28u);
   EXPECT_EQ(create->children[0].command, 32787);
   EXPECT_EQ(create->children[27].text, "marker");
-  for (const PanelSpec& p : Panels()) EXPECT_FALSE(p.title.empty()) << p.number;
+  for (const PanelTemplate& p : Panels()) EXPECT_FALSE(p.title.empty()) << p.number;
 }
 
 TEST(UiResources, MalformedTablesNameTheirLine) {
@@ -30,7 +30,7 @@ TEST(UiResources, MalformedTablesNameTheirLine) {
       {"menu 5\n  item 3 \"a\" bold\nend\n", "line 2: unknown option bold"},
   };
   for (const Case& c : menus) {
-    std::vector<MenuSpec> out;
+    std::vector<MenuTemplate> out;
     std::string error;
     EXPECT_FALSE(ParseMenus(c.text, out, error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
@@ -42,7 +42,7 @@ TEST(UiResources, MalformedTablesNameTheirLine) {
       {"row\nedit 5\nrow\nslider 5\n", "line 4: control 5 appears twice"},
   };
   for (const Case& c : panels) {
-    PanelSpec out;
+    PanelTemplate out;
     std::string error;
     EXPECT_FALSE(ParsePanel(1, c.text, out, error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
@@ -50,7 +50,7 @@ TEST(UiResources, MalformedTablesNameTheirLine) {
 }
 
 TEST(UiResources, PanelRowsAndOptions) {
-  PanelSpec p;
+  PanelTemplate p;
   std::string error;
   ASSERT_TRUE(ParsePanel(7, "title \"Objects\"\nrow\nlabel -1 \"size:\"\nnumber 1007 width=6\n"
                             "row\nslider 1080 min=0 max=255 tip=\"Rough adjustment\"\n",

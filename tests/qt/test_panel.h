@@ -7,9 +7,9 @@
 
 namespace terra::qt::test {
 
-inline const PanelSpec& TestPanel() {
-  static const PanelSpec spec = [] {
-    PanelSpec p;
+inline const PanelTemplate& TestPanel() {
+  static const PanelTemplate layout = [] {
+    PanelTemplate p;
     std::string error;
     const bool ok = ParsePanel(142,
                                "title \"Test objects\"\n"
@@ -33,10 +33,10 @@ inline const PanelSpec& TestPanel() {
     EXPECT_TRUE(ok) << error;
     return p;
   }();
-  return spec;
+  return layout;
 }
 
 // The test template for the objects panel; no template for the others (they are placeholders).
-inline const PanelSpec* TestLookup(int number) { return number == 142 ? &TestPanel() : nullptr; }
+inline const PanelTemplate* TestLookup(int number) { return number == 142 ? &TestPanel() : nullptr; }
 
 }  // namespace terra::qt::test

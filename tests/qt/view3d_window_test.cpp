@@ -1,5 +1,5 @@
 // The 3D view on real widgets: Qt's mouse and key events reach the view's drags, the picture
-// follows, and the window keeps the view's aspect.
+// follows, and the pointer is taken on the picture as it stands in the window.
 #include <gtest/gtest.h>
 
 #include <QtGui/QKeyEvent>
@@ -49,8 +49,11 @@ TEST(View3DWindow, AShiftDragWithTheMouseMovesTheSelectedObject) {
   o.z = 640;
   s.app.project->objectCount[0] = 1;
   ASSERT_NE(s.view, nullptr);
-  // The sub-window took the view's aspect: its picture area is 4:3.
-  EXPECT_NEAR(double(s.view->width()) / s.view->height(), 4.0 / 3.0, 0.01);
+  // The picture stands in the window with the view's aspect, and the core takes the pointer on it.
+  const QRect picture = PictureRect(s.view->size(), QSize(1024, 768));
+  EXPECT_EQ(s.app.view3d->clientWidth, picture.width());
+  EXPECT_EQ(s.app.view3d->pictureLeft, picture.left());
+  EXPECT_EQ(s.app.view3d->pictureTop, picture.top());
   QApplication::processEvents();
   const QImage before = s.view->picture();
 

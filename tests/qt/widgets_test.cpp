@@ -259,7 +259,7 @@ TEST(MainWindow, TheMenuBarIsMenu109) {
   QStringList titles;
   for (QAction* a : s.window.menuBar()->actions()) titles << a->text();
   QStringList want;
-  for (const MenuItemSpec& it : FindMenu(109)->items) want << QString::fromStdString(it.text);
+  for (const MenuItemTemplate& it : FindMenu(109)->items) want << QString::fromStdString(it.text);
   EXPECT_EQ(titles, want);
   CommandMenus& m = s.window.menus();
   // The resource's check marks: every Windows entry, scene "0".
