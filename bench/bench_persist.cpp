@@ -1,4 +1,5 @@
-// Loading the demo pack (parse, then generate and upload every texture) and saving it.
+// Loading the demo pack (parse, then generate and upload every texture) and saving it; parsing
+// the pack text of a full project (64 scenes of 255 objects, 8 modifiers each), from memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "app/project_files.h"
 #include "bench/bench_folder.h"
 #include "app/startup.h"
+#include "persist/pack.h"
 #include "platform/file_io.h"
 #include "platform/ui.h"
 
@@ -47,6 +49,34 @@ void BM_SaveDemoPack(benchmark::State& state) {
   std::remove(out.c_str());
 }
 BENCHMARK(BM_SaveDemoPack)->Unit(benchmark::kMillisecond);
+
+void BM_ReadFullPackText(benchmark::State& state) {
+  auto p = NewProject();
+  Diagnostics warnings;
+  if (auto refused = ReadPackFile(kDemo, true, *p, warnings)) {
+    state.SkipWithError(refused->message.c_str());
+    return;
+  }
+  p->sceneCount = kMaxScenes;
+  for (int s = 0; s < kMaxScenes; ++s) {
+    p->objectCount[s] = kMaxObjects;
+    for (int o = 0; o < kMaxObjects; ++o) {
+      p->scenes.objects[s][o] = CreationRecord(uint8_t(o % 19), 0);
+      p->scenes.objects[s][o].x = int16_t(o * 37 - 4000);
+      ModifierStack& st = p->scenes.stacks[s][o];
+      st.count = 8;
+      for (int k = 0; k < 8; ++k) st.modifiers[k] = {int16_t(k), int16_t(-k), 5, 300, int16_t(o), uint8_t(k)};
+    }
+  }
+  const std::string text = PackText(*p, -1);
+  auto into = NewProject();
+  for (auto _ : state) {
+    Diagnostics w;
+    auto refused = ReadPackText(text, "full.tsc", false, *into, w);
+    if (refused) state.SkipWithError(refused->message.c_str());
+  }
+}
+BENCHMARK(BM_ReadFullPackText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace terra

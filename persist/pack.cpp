@@ -69,7 +69,7 @@ struct PackStaging {
 };
 
 bool SectionHeader(TextReader& r, const char* section) {
-  if (!r.Literal(section, std::string(section) + " missing", true)) return false;
+  if (!r.Literal(section, What(section, " missing"), true)) return false;
   return r.SkipPast("_", section);
 }
 
@@ -126,7 +126,7 @@ std::optional<ReadError> ReadTextureSection(TextReader& r, const std::string& na
   for (int s = 0; s < kTextureSlotCount; ++s) {
     const std::string at = "texture slot " + std::to_string(s);
     int32_t leading = 0;
-    if (!r.Number(leading, at + ": command count")) return Refuse(name, r.error);
+    if (!r.Number(leading, What(at, ": command count"))) return Refuse(name, r.error);
     if (!r.StartsWith("texture generation log")) {
       r.Fail(at + ": no texture text");
       return Refuse(name, r.error);
@@ -258,7 +258,7 @@ std::optional<ReadError> ReadPackText(std::string_view text, const std::string& 
 
   if (!SectionHeader(r, "section:materials")) return refuse();
   for (int m = 0; m < kStoredMaterialCount; ++m)
-    if (!ReadMaterialLine(r, st->materials[m], "materials: material " + std::to_string(m)))
+    if (!ReadMaterialLine(r, st->materials[m], What("materials: material ", m)))
       return refuse();
 
   if (!SectionHeader(r, "section:rendersettings") || !ReadCameraBlock(r, st->cameras))

@@ -60,9 +60,9 @@ std::optional<ReadError> ReadSceneLayerText(std::string_view text, const std::st
     stage.clones.assign(p.scenes.clones[s], p.scenes.clones[s] + stage.objectCount);
     for (int o = 0; o < stage.objectCount; ++o) {
       CloneRecord& c = stage.clones[static_cast<size_t>(o)];
-      const std::string at = "clones: object " + std::to_string(o);
-      if (!r.Byte(c.cloneCount, at + ": count") || !r.Byte(c.cloneType, at + ": type") ||
-          !r.Short(c.coeff1, at + ": coeff1"))
+      const What at("clones: object ", o);
+      if (!r.Byte(c.cloneCount, What(at, ": count")) || !r.Byte(c.cloneType, What(at, ": type")) ||
+          !r.Short(c.coeff1, What(at, ": coeff1")))
         return ReadError{name + ": " + r.error};
     }
   }

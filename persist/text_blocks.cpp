@@ -189,9 +189,9 @@ void WriteGeometryBlock(const Project& p, int cloneScene, std::string& out, Geom
   WriteClonePart(p, out);
 }
 
-bool ReadObjectPart(TextReader& r, SceneStage& scene, const std::string& where) {
+bool ReadObjectPart(TextReader& r, SceneStage& scene, const What& where) {
   int32_t count = 0;
-  if (!r.Bounded(count, 0, kMaxObjects, where + ": object count")) return false;
+  if (!r.Bounded(count, 0, kMaxObjects, What(where, ": object count"))) return false;
   scene.objectCount = static_cast<uint8_t>(count);
   scene.objects.assign(static_cast<size_t>(count), ObjectRecord{});
   // Columns hold one value per object; the pairs of the 16-bit fields are combined afterwards.
@@ -199,8 +199,8 @@ bool ReadObjectPart(TextReader& r, SceneStage& scene, const std::string& where) 
   for (int c = 1; c <= kColumns; ++c) {
     for (int o = 0; o < count; ++o) {
       int32_t v = 0;
-      if (!r.Number(v, where + ", object " + std::to_string(o) + ": " + kColumnNames[c]))
-        return false;
+      const What object(where, ", object ", o);
+      if (!r.Number(v, What(What(object, ": "), kColumnNames[c]))) return false;
       ObjectRecord& ob = scene.objects[static_cast<size_t>(o)];
       const uint8_t b = static_cast<uint8_t>(v);
       switch (c) {
@@ -228,19 +228,20 @@ bool ReadObjectPart(TextReader& r, SceneStage& scene, const std::string& where) 
   return true;
 }
 
-bool ReadModifierLines(TextReader& r, SceneStage& scene, const std::string& where) {
+bool ReadModifierLines(TextReader& r, SceneStage& scene, const What& where) {
   scene.stacks.assign(scene.objectCount, ModifierStack{});
   for (int o = 0; o < scene.objectCount; ++o) {
-    const std::string at = where + ", object " + std::to_string(o);
+    const What at(where, ", object ", o);
     int32_t count = 0;
-    if (!r.Bounded(count, 0, kMaxModifiers, at + ": modifier count")) return false;
+    if (!r.Bounded(count, 0, kMaxModifiers, What(at, ": modifier count"))) return false;
     ModifierStack& stack = scene.stacks[static_cast<size_t>(o)];
     stack.count = static_cast<uint8_t>(count);
     for (int k = 0; k < count; ++k) {
       ModifierRecord& m = stack.modifiers[k];
-      const std::string mod = at + ", modifier " + std::to_string(k);
-      if (!r.Short(m.mx, mod + ": x") || !r.Short(m.my, mod + ": y") || !r.Short(m.mz, mod + ": z") ||
-          !r.Short(m.p2, mod + ": p2") || !r.Short(m.p1, mod + ": p1") || !r.Byte(m.kind, mod + ": kind"))
+      const What mod(at, ", modifier ", k);
+      if (!r.Short(m.mx, What(mod, ": x")) || !r.Short(m.my, What(mod, ": y")) ||
+          !r.Short(m.mz, What(mod, ": z")) || !r.Short(m.p2, What(mod, ": p2")) ||
+          !r.Short(m.p1, What(mod, ": p1")) || !r.Byte(m.kind, What(mod, ": kind")))
         return false;
     }
   }
@@ -253,20 +254,21 @@ bool ReadGeometryBlock(TextReader& r, GeometryStage& stage) {
   if (!r.Bounded(sceneCount, 1, kMaxScenes, "geometry: scene count")) return false;
   stage.sceneCount = static_cast<uint8_t>(sceneCount);
   for (int s = 0; s < sceneCount; ++s)
-    if (!ReadObjectPart(r, stage.scenes[s], "geometry: scene " + std::to_string(s))) return false;
+    if (!ReadObjectPart(r, stage.scenes[s], What("geometry: scene ", s))) return false;
   for (int s = 0; s < sceneCount; ++s)
-    if (!ReadModifierLines(r, stage.scenes[s], "modifiers: scene " + std::to_string(s))) return false;
+    if (!ReadModifierLines(r, stage.scenes[s], What("modifiers: scene ", s))) return false;
   r.SkipWhite();
   if (!r.StartsWith("clones")) return true;
   r.pos += 6;
   for (int s = 0; s < sceneCount; ++s) {
     SceneStage& scene = stage.scenes[s];
     scene.clones.assign(scene.objectCount, CloneRecord{});
+    const What inScene("clones: scene ", s);
     for (int o = 0; o < scene.objectCount; ++o) {
       CloneRecord& c = scene.clones[static_cast<size_t>(o)];
-      const std::string at = "clones: scene " + std::to_string(s) + ", object " + std::to_string(o);
-      if (!r.Byte(c.cloneCount, at + ": count") || !r.Byte(c.cloneType, at + ": type") ||
-          !r.Short(c.coeff1, at + ": coeff1") || !r.Short(c.coeff2, at + ": coeff2"))
+      const What at(inScene, ", object ", o);
+      if (!r.Byte(c.cloneCount, What(at, ": count")) || !r.Byte(c.cloneType, What(at, ": type")) ||
+          !r.Short(c.coeff1, What(at, ": coeff1")) || !r.Short(c.coeff2, What(at, ": coeff2")))
         return false;
     }
   }
@@ -315,7 +317,7 @@ void WriteMaterialLine(const MaterialRecord& m, std::string& out, std::string_vi
   out += ";\n";
 }
 
-bool ReadMaterialLine(TextReader& r, MaterialRecord& m, const std::string& where) {
+bool ReadMaterialLine(TextReader& r, MaterialRecord& m, const What& where) {
   int32_t v[16];
   static const char* const names[16] = {
       "diffuse red", "diffuse green", "diffuse blue", "specular red", "specular green",
@@ -323,17 +325,19 @@ bool ReadMaterialLine(TextReader& r, MaterialRecord& m, const std::string& where
       "displacement depth", "stage-1 type", "stage-1 slot", "stage-2 type", "stage-2 slot"};
   for (int i = 0; i < 16; ++i) {
     // The map is a texture slot number: another value would index past the slots.
-    const bool ok = i == 10 ? r.Bounded(v[i], 0, 255, where + ": " + names[i])
-                            : r.Number(v[i], where + ": " + names[i]);
+    const What named(where, ": ");
+    const What field(named, names[i]);
+    const bool ok = i == 10 ? r.Bounded(v[i], 0, 255, field) : r.Number(v[i], field);
     if (!ok) return false;
   }
   if (!r.Literal("mname=", where)) return false;
   // A name ends on its own line: the header export puts it in a line comment.
   const size_t semi = r.text.find(';', r.pos);
   const size_t lf = r.text.find('\n', r.pos);
-  if (semi != std::string_view::npos && lf < semi) return r.Fail(where + ": no \";\" ends the name on its line");
+  if (semi != std::string_view::npos && lf < semi)
+    return r.Fail(What(where, ": no \";\" ends the name on its line"));
   char name[kMaterialNameBytes];
-  if (!r.TextUntil(';', name, sizeof name, where + ": name")) return false;
+  if (!r.TextUntil(';', name, sizeof name, What(where, ": name"))) return false;
   r.pos += 1;  // the ";"
   if (r.StartsWith("\n")) r.pos += 1;
 
@@ -372,7 +376,7 @@ bool ReadCameraBlock(TextReader& r, CameraSlots& cameras) {
   if (!r.Literal("camera_", "cameras", true)) return false;
   for (int s = 0; s < kStoredCameraSlotCount; ++s) {
     int32_t v[8];
-    const std::string at = "cameras: slot " + std::to_string(s);
+    const What at("cameras: slot ", s);
     for (int k = 0; k < 8; ++k)
       if (!r.Number(v[k], at)) return false;
     double* c = cameras.slots[s];

@@ -61,8 +61,8 @@ struct SceneStage {
 };
 
 // Reads the object part of one scene (count, then 23 columns).
-bool ReadObjectPart(TextReader& r, SceneStage& scene, const std::string& where);
-bool ReadModifierLines(TextReader& r, SceneStage& scene, const std::string& where);
+bool ReadObjectPart(TextReader& r, SceneStage& scene, const What& where);
+bool ReadModifierLines(TextReader& r, SceneStage& scene, const What& where);
 
 struct GeometryStage {
   uint8_t sceneCount = 0;
@@ -84,7 +84,7 @@ void CommitScene(const SceneStage& stage, int s, Project& project);
 void WriteMaterialLine(const MaterialRecord& m, std::string& out,
                        std::string_view namePrefix = "mname=");
 // Reads one line from the reader's position; ends after the name's ";" (and its LF if present).
-bool ReadMaterialLine(TextReader& r, MaterialRecord& m, const std::string& where);
+bool ReadMaterialLine(TextReader& r, MaterialRecord& m, const What& where);
 
 // ---- camera block -----------------------------------------------------------------------------
 

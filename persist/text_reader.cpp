@@ -5,10 +5,22 @@
 
 namespace terra {
 
-bool TextReader::Fail(const std::string& what) { return FailAt(pos, what); }
+void What::AppendTo(std::string& out) const {
+  if (parent_) parent_->AppendTo(out);
+  out += text_;
+  if (hasIndex_) out += std::to_string(index_);
+}
 
-bool TextReader::FailAt(size_t at, const std::string& what) {
-  if (error.empty()) error = what + " (line " + std::to_string(LineAt(at)) + ")";
+std::string What::Text() const {
+  std::string out;
+  AppendTo(out);
+  return out;
+}
+
+bool TextReader::Fail(const What& what) { return FailAt(pos, what); }
+
+bool TextReader::FailAt(size_t at, const What& what) {
+  if (error.empty()) error = what.Text() + " (line " + std::to_string(LineAt(at)) + ")";
   return false;
 }
 
@@ -60,71 +72,71 @@ NumberText ScanNumber(std::string_view text, size_t i) {
 
 }  // namespace
 
-bool TextReader::Number(int32_t& value, const std::string& what) {
+bool TextReader::Number(int32_t& value, const What& what) {
   if (Failed()) return false;
   SkipWhite();
   const NumberText n = ScanNumber(text, pos);
-  if (!n.hasDigits) return Fail(what + ": expected a number");
+  if (!n.hasDigits) return Fail(what.Text() + ": expected a number");
   const int64_t v = n.value;
   if (v > INT32_MAX || v < INT32_MIN)
-    return Fail(what + ": " + AsWritten(n.written) + " is out of range (" +
+    return Fail(what.Text() + ": " + AsWritten(n.written) + " is out of range (" +
                 std::to_string(INT32_MIN) + ".." + std::to_string(INT32_MAX) + ")");
   const size_t after = pos + n.written.size();
   if (after >= text.size() || text[after] != ',')
-    return FailAt(after, what + ": expected \",\" after the number");
+    return FailAt(after, what.Text() + ": expected \",\" after the number");
   value = static_cast<int32_t>(v);
   pos = after + 1;
   return true;
 }
 
-bool TextReader::Bounded(int32_t& value, int32_t lo, int32_t hi, const std::string& what) {
+bool TextReader::Bounded(int32_t& value, int32_t lo, int32_t hi, const What& what) {
   if (Failed()) return false;
   SkipWhite();
   const size_t at = pos;
   int32_t v = 0;
   if (!Number(v, what)) return false;
   if (v < lo || v > hi)
-    return FailAt(at, what + " is " + AsWritten(ScanNumber(text, at).written) + ", outside " +
+    return FailAt(at, what.Text() + " is " + AsWritten(ScanNumber(text, at).written) + ", outside " +
                           std::to_string(lo) + ".." + std::to_string(hi));
   value = v;
   return true;
 }
 
-bool TextReader::Byte(uint8_t& value, const std::string& what) {
+bool TextReader::Byte(uint8_t& value, const What& what) {
   int32_t v = 0;
   if (!Number(v, what)) return false;
   value = static_cast<uint8_t>(v);
   return true;
 }
 
-bool TextReader::Short(int16_t& value, const std::string& what) {
+bool TextReader::Short(int16_t& value, const What& what) {
   int32_t v = 0;
   if (!Number(v, what)) return false;
   value = static_cast<int16_t>(static_cast<uint16_t>(v));
   return true;
 }
 
-bool TextReader::Literal(std::string_view s, const std::string& what, bool skipWhite) {
+bool TextReader::Literal(std::string_view s, const What& what, bool skipWhite) {
   if (Failed()) return false;
   if (skipWhite) SkipWhite();
-  if (!StartsWith(s)) return Fail(what + ": \"" + std::string(s) + "\" missing");
+  if (!StartsWith(s)) return Fail(what.Text() + ": \"" + std::string(s) + "\" missing");
   pos += s.size();
   return true;
 }
 
-bool TextReader::SkipPast(std::string_view s, const std::string& what) {
+bool TextReader::SkipPast(std::string_view s, const What& what) {
   if (Failed()) return false;
   const size_t f = pos <= text.size() ? text.find(s, pos) : std::string_view::npos;
-  if (f == std::string_view::npos) return Fail(what + ": \"" + std::string(s) + "\" missing");
+  if (f == std::string_view::npos) return Fail(what.Text() + ": \"" + std::string(s) + "\" missing");
   pos = f + s.size();
   return true;
 }
 
-bool TextReader::TextUntil(char stop, char* out, size_t maxBytes, const std::string& what) {
+bool TextReader::TextUntil(char stop, char* out, size_t maxBytes, const What& what) {
   if (Failed()) return false;
   const size_t f = pos <= text.size() ? text.find(stop, pos) : std::string_view::npos;
   if (f == std::string_view::npos)
-    return Fail(what + ": no \"" + std::string(1, stop) + "\" ends the text");
+    return Fail(what.Text() + ": no \"" + std::string(1, stop) + "\" ends the text");
   const size_t n = std::min(f - pos, maxBytes - 1);
   std::memset(out, 0, maxBytes);
   std::memcpy(out, text.data() + pos, n);

@@ -168,9 +168,11 @@ void ReadCommand(std::string_view line, int b, TextureCommand& cmd, Reporter& sa
     const size_t stop = line.find_first_of(n > 0 ? ",);" : ");", field);
     const bool more = n > 0 ? stop != std::string_view::npos && line[stop] == ','
                             : !IsBlank(line.substr(field, std::min(stop, line.size()) - field));
-    const std::string takes =
-        n > 0 ? " takes " + std::to_string(n) + " parameters" : " takes no parameters";
-    if (more) say.Warn(at, name + takes + "; the line has more, they are not read");
+    if (more) {
+      const std::string takes =
+          n > 0 ? " takes " + std::to_string(n) + " parameters" : " takes no parameters";
+      say.Warn(at, name + takes + "; the line has more, they are not read");
+    }
   }
 
   const size_t semi = line.find(';', rest);

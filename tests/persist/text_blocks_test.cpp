@@ -2,6 +2,9 @@
 // not fit the layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,6 +152,49 @@ TEST(GeometryBlock, RefusesWhatDoesNotFitTheTables) {
   GeometryStage stage;
   EXPECT_FALSE(ReadGeometryBlock(r, stage));
   EXPECT_NE(r.error.find("modifier count is 65"), std::string::npos) << r.error;
+}
+
+// A refusal names the place in full: scene, object, modifier and field, each read's name made
+// only when it fails.
+TEST(GeometryBlock, RefusalsNameTheSceneTheObjectTheModifierAndTheField) {
+  ProjectFixture f;
+  f.AddObject(0, kTypeSphere);
+  for (int o = 0; o < 3; ++o) f.AddObject(1, kTypeSphere);
+  f.scenes->objects[1][2].repeatU = 201;
+  f.AddModifier(1, 2, kModMove, {901, 902, 903, 904, 905});
+  f.AddModifier(1, 2, kModMove, {1001, 1002, 1003, 1004, 1005});
+  f.scenes->clones[1][1] = {7, 2, 2001, 2002};
+  std::string good;
+  WriteGeometryBlock(f.project, -1, good);
+  struct Case {
+    const char* written;  // a text that occurs once in the block, at the start of a number
+    const char* instead;
+    std::string error;    // without the line, which follows
+  };
+  const Case cases[] = {
+      {"201,", "x,", "geometry: scene 1, object 2: repeatU: expected a number"},
+      {"2,901,", "x,901,", "modifiers: scene 1, object 2: modifier count: expected a number"},
+      {"2,901,", "65,901,", "modifiers: scene 1, object 2: modifier count is 65, outside 0..64"},
+      {"1003,", "x,", "modifiers: scene 1, object 2, modifier 1: z: expected a number"},
+      {"1005,", "1005;", "modifiers: scene 1, object 2, modifier 1: p1: expected \",\" after the number"},
+      {"2002,", "x,", "clones: scene 1, object 1: coeff2: expected a number"},
+      {"2001,", "99999999999,",
+       "clones: scene 1, object 1: coeff1: 99999999999 is out of range (-2147483648..2147483647)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const size_t at = good.find(c.written);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(good.find(c.written, at + 1), std::string::npos);
+    std::string text = good;
+    text.replace(at, std::strlen(c.written), c.instead);
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
+    TextReader r;
+    r.text = text;
+    auto stage = std::make_unique<GeometryStage>();
+    EXPECT_FALSE(ReadGeometryBlock(r, *stage));
+    EXPECT_EQ(r.error, c.error + " (line " + std::to_string(line) + ")");
+  }
 }
 
 // The reader's messages name the line of the thing wrong and repeat the number as the file
