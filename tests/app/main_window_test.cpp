@@ -177,7 +177,7 @@ TEST(MainWindow, OpenDialogsUseTheirFiltersAndCancelChangesNothing) {
 TEST(MainWindow, ChangeFontTakesTheFileAndKeepsItsNameOnly) {
   const std::string folder = test::TempFolder("fonts");
   std::string font(kFontBytes, '\0');
-  for (int i = 0; i < kFontBytes; ++i) font[i] = char(i * 7);
+  for (size_t i = 0; i < kFontBytes; ++i) font[i] = char(i * 7);
   std::filesystem::create_directories(folder + "any where");
   test::WriteFile(folder + "any where/big.wbmp", font + "tail");
   test::WriteFile(folder + "short.wbmp", font.substr(0, 1000));

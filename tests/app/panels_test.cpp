@@ -209,11 +209,12 @@ TEST(Panels, EditingAControlWritesItsFieldWithinTheRecordsRange) {
     EXPECT_EQ(e.field(ed), e.want);
     const bool changed = e.want != 0 || std::string(e.name) == "repeat v";
     EXPECT_EQ(ed.editor.unsavedChanges > unsavedBefore, changed);
-    if (changed) EXPECT_EQ(ed.ui.WindowTitle(WindowId::Main).back(), '*');
+    if (changed) { EXPECT_EQ(ed.ui.WindowTitle(WindowId::Main).back(), '*'); }
     // A box shows its field again after the edit, as held to its range; sizes are shown unsigned.
     const bool size = e.window == kObjects && (e.control == 1007 || e.control == 1095 || e.control == 1096);
-    if (e.how == Edit::Type && e.window != kMaterial)
+    if (e.how == Edit::Type && e.window != kMaterial) {
       EXPECT_EQ(ed.Text(e.window, e.control), std::to_string(size ? uint16_t(e.want) : e.want));
+    }
     EXPECT_TRUE(ed.ui.unknownControls.empty()) << ed.ui.unknownControls[0];
   }
 }

@@ -336,7 +336,7 @@ TEST_F(View3DFixture, CameraSlotsWriteStepAndStopAtTheEnds) {
     Tap(s.key, s.mods);
     EXPECT_EQ(e.currentCameraSlot, s.to);
     EXPECT_EQ(e.camera[kCamEyeY], s.eye);
-    if (s.from == 255 && s.key == 'N') EXPECT_EQ(Slot(255)[kCamEyeY], 255);  // nothing written
+    if (s.from == 255 && s.key == 'N') { EXPECT_EQ(Slot(255)[kCamEyeY], 255); }  // nothing written
   }
   EXPECT_EQ(Slot(254)[kCamEyeY], 1000);
   EXPECT_EQ(Slot(255)[kCamEyeY], 1000);
@@ -648,7 +648,7 @@ TEST_F(View3DFixture, ADraggedObjectFollowsThePointerOnScreenInEveryView) {
   e.view.hideLights = 1;  // only the object differs from the background
   ObjectRecord& o = AddObject();
   for (const Case& c : cases) {
-    for (const auto [dx, dy] : {std::pair{60, 0}, std::pair{0, 60}}) {
+    for (const auto& [dx, dy] : {std::pair{60, 0}, std::pair{0, 60}}) {
       SCOPED_TRACE(std::string(c.name) + (dx ? ", to the right" : ", down"));
       o = CreationRecord(kTypeSphere, 0);
       o.sizeX = o.sizeY = o.sizeZ = 3 * 64;
@@ -673,10 +673,10 @@ TEST_F(View3DFixture, ADraggedObjectFollowsThePointerOnScreenInEveryView) {
       DrawViewFrame(app);
       const Seen after = SeenIn(ui.Window(WindowId::View3D), c.left, c.top, right, bottom);
       // It moved the way the pointer did, and not across it.
-      if (dx) EXPECT_GT(after.x - before.x, 3);
-      if (dy) EXPECT_GT(after.y - before.y, 3);
-      if (dx) EXPECT_NEAR(after.y, before.y, 0.5);
-      if (dy) EXPECT_NEAR(after.x, before.x, 0.5);
+      if (dx) { EXPECT_GT(after.x - before.x, 3); }
+      if (dy) { EXPECT_GT(after.y - before.y, 3); }
+      if (dx) { EXPECT_NEAR(after.y, before.y, 0.5); }
+      if (dy) { EXPECT_NEAR(after.x, before.x, 0.5); }
     }
   }
   // The Ctrl tilt: the pointer below the middle, and the scene goes down as the pointer went.
