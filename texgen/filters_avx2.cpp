@@ -3,6 +3,8 @@
 // to the rest of the program but the one lookup function, and it includes no library header, so
 // no AVX2 code can be picked for a shared inline function of another translation unit.
 #if defined(__AVX2__)
+#include <algorithm>
+#include <cmath>
 #include <immintrin.h>
 #endif
 
@@ -563,16 +565,29 @@ void BlurChain(unsigned* V, long long count, const long long* offsets, int near,
 // which the lanes outside read nothing and give 0 (black); four columns of eight rows are turned
 // into runs of four along each row, which keep their own alpha. out: the first row (S pixels a
 // row). Returns the columns done.
-template <bool kUnit>
+template <bool kUnit, bool kPow2, bool kMagic>
 long long RotorZoomRowsOf(const unsigned* source, unsigned* out, long long S, const double* startX,
                           const double* startY, double dxD, double dyD, double kxD, double kyD) {
   const __m256d ddx = _mm256_set1_pd(dxD), ddy = _mm256_set1_pd(dyD), kx = _mm256_set1_pd(kxD),
                 ky = _mm256_set1_pd(kyD), inv64 = _mm256_set1_pd(1.0 / 64);
   const __m256i last = _mm256_set1_epi32(static_cast<int>(S - 1)), size = _mm256_set1_epi32(static_cast<int>(S));
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i shift = _mm_cvtsi32_si128(__builtin_ctzll(static_cast<unsigned long long>(S)));
   __m256d X[2] = {_mm256_loadu_pd(startX), _mm256_loadu_pd(startX + 4)};
   __m256d Y[2] = {_mm256_loadu_pd(startY), _mm256_loadu_pd(startY + 4)};
+  // With every coordinate of the band below 2^30 in size (kMagic, checked by the caller), a floor
+  // f plus 1.5 * 2^52 is exact and holds f in its low 32 bits (two's complement), so the eight
+  // floors are the low halves of two vectors taken by one shuffle, instead of two conversions of
+  // two operations each and an insert. The shuffle leaves the lanes in the order of rows 0, 1, 4,
+  // 5 | 2, 3, 6, 7; the stores below follow that order.
+  const __m256d magic = _mm256_set1_pd(6755399441055744.0);
   auto floors = [&](const __m256d v[2], const __m256d k) {
+    if (kMagic) {
+      __m256d f[2];
+      for (int h = 0; h < 2; ++h)
+        f[h] = _mm256_add_pd(_mm256_floor_pd(kUnit ? v[h] : _mm256_mul_pd(_mm256_mul_pd(k, v[h]), inv64)), magic);
+      return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castpd_ps(f[0]), _mm256_castpd_ps(f[1]), 0x88));
+    }
     __m128i i[2];
     for (int h = 0; h < 2; ++h)
       i[h] = _mm256_cvttpd_epi32(_mm256_floor_pd(kUnit ? v[h] : _mm256_mul_pd(_mm256_mul_pd(k, v[h]), inv64)));
@@ -583,10 +598,18 @@ long long RotorZoomRowsOf(const unsigned* source, unsigned* out, long long S, co
     __m256i column[4];
     for (int c = 0; c < 4; ++c) {
       const __m256i ix = floors(X, kx), iy = floors(Y, ky);
-      const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(ix, last), ix),
-                                          _mm256_cmpeq_epi32(_mm256_min_epu32(iy, last), iy));
-      column[c] = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(source),
-                                              _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, size)), in, 4);
+      if (kPow2) {
+        // S a power of two: both floors lie in 0 .. S - 1 exactly where neither has a bit at or
+        // above S's, and the row's offset is a shift.
+        const __m256i in = _mm256_cmpeq_epi32(_mm256_andnot_si256(last, _mm256_or_si256(ix, iy)), _mm256_setzero_si256());
+        column[c] = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(source),
+                                                _mm256_or_si256(ix, _mm256_sll_epi32(iy, shift)), in, 4);
+      } else {
+        const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(ix, last), ix),
+                                            _mm256_cmpeq_epi32(_mm256_min_epu32(iy, last), iy));
+        column[c] = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(source),
+                                                _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, size)), in, 4);
+      }
       for (int h = 0; h < 2; ++h) {
         X[h] = _mm256_add_pd(X[h], ddx);
         Y[h] = _mm256_add_pd(Y[h], ddy);
@@ -598,8 +621,10 @@ long long RotorZoomRowsOf(const unsigned* source, unsigned* out, long long S, co
     const __m256i rows[4] = {_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2),
                              _mm256_unpacklo_epi64(t1, t3), _mm256_unpackhi_epi64(t1, t3)};
     for (int r = 0; r < 4; ++r) {
-      unsigned* hi = out + (r + 4) * S + x;
-      unsigned* lo = out + r * S + x;
+      // The halves' rows: 0..3 | 4..7, or with kMagic 0, 1, 4, 5 | 2, 3, 6, 7.
+      const int lowRow = kMagic ? (r & 1) + (r & 2) * 2 : r, highRow = kMagic ? lowRow + 2 : r + 4;
+      unsigned* hi = out + highRow * S + x;
+      unsigned* lo = out + lowRow * S + x;
       const __m256i own = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(hi), reinterpret_cast<const __m128i*>(lo));
       _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(hi), reinterpret_cast<__m128i*>(lo),
                            _mm256_or_si256(_mm256_and_si256(own, alpha), _mm256_andnot_si256(alpha, rows[r])));
@@ -610,8 +635,26 @@ long long RotorZoomRowsOf(const unsigned* source, unsigned* out, long long S, co
 
 long long RotorZoomRows(const unsigned* source, unsigned* out, long long S, const double* startX, const double* startY,
                         double dx, double dy, double kx, double ky) {
-  return kx == 64 && ky == 64 ? RotorZoomRowsOf<true>(source, out, S, startX, startY, dx, dy, kx, ky)
-                              : RotorZoomRowsOf<false>(source, out, S, startX, startY, dx, dy, kx, ky);
+  const bool unit = kx == 64 && ky == 64;
+  // A bound on every coordinate of the band: each step adds at most |d| and rounds by at most one
+  // part in 2^53, S steps from the largest start; the stretch scales it by |k| / 64.
+  double startMost[2] = {0, 0};
+  for (int r = 0; r < 8; ++r) {
+    startMost[0] = std::max(startMost[0], std::fabs(startX[r]));
+    startMost[1] = std::max(startMost[1], std::fabs(startY[r]));
+  }
+  const double grow = 1 + 1.0 / (1 << 20);
+  const double boundX = (startMost[0] + S * std::fabs(dx)) * grow * (unit ? 1 : std::fabs(kx) / 64 * grow) + 1;
+  const double boundY = (startMost[1] + S * std::fabs(dy)) * grow * (unit ? 1 : std::fabs(ky) / 64 * grow) + 1;
+  const bool magic = boundX < 1073741824.0 && boundY < 1073741824.0;  // also false for NaN
+  if ((S & (S - 1)) == 0 && magic)
+    return unit ? RotorZoomRowsOf<true, true, true>(source, out, S, startX, startY, dx, dy, kx, ky)
+                : RotorZoomRowsOf<false, true, true>(source, out, S, startX, startY, dx, dy, kx, ky);
+  if ((S & (S - 1)) == 0)
+    return unit ? RotorZoomRowsOf<true, true, false>(source, out, S, startX, startY, dx, dy, kx, ky)
+                : RotorZoomRowsOf<false, true, false>(source, out, S, startX, startY, dx, dy, kx, ky);
+  return unit ? RotorZoomRowsOf<true, false, false>(source, out, S, startX, startY, dx, dy, kx, ky)
+              : RotorZoomRowsOf<false, false, false>(source, out, S, startX, startY, dx, dy, kx, ky);
 }
 
 }  // namespace

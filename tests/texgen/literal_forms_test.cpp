@@ -650,6 +650,28 @@ TEST(LiteralForms, EmbossAtEveryLaneWidth) {
   }
 }
 
+// The transformation as AddSprite calls it, with values no byte parameter holds: coordinates far
+// outside the picture (below and beyond 2^30), negative stretches, a size not a power of two.
+TEST(LiteralForms, RotorZoomTransformWideValues) {
+  const std::vector<std::vector<int32_t>> params = {{128, 128, 32, 80, 64, 64},    {128, 128, 20, 1 << 22, 64, 64},
+                                                    {3, 250, 7, 1 << 29, 255, 64}, {128, 128, 32, 80, -64, 64},
+                                                    {90, 140, 200, 40, 64, -3},    {-900, 4000, 77, 300, 64, 64}};
+  for (int lanes : {32, 16, 0}) {
+    LaneLimit limit(lanes);
+    for (int size : {32, 96, 256})
+      for (const auto& p : params) {
+        std::vector<uint32_t> P(size_t(size) * size), L(P.size());
+        for (size_t i = 0; i < P.size(); ++i) P[i] = static_cast<uint32_t>(i * 2654435761u >> 3), L[i] = ~P[i];
+        std::vector<uint32_t> want = LiteralRotorZoom(P, size, p.data());
+        for (size_t i = 0; i < P.size(); ++i)  // the literal form starts from P; alpha comes from L
+          want[i] = (want[i] & 0x00FFFFFFu) | (L[i] & 0xFF000000u);
+        RotorZoomTransform(P.data(), L.data(), size, p.data());
+        EXPECT_EQ(FirstDifference(L, want), -1) << "lanes " << lanes << " size " << size << " p " << p[0] << ","
+                                                << p[1] << "," << p[2] << "," << p[3] << "," << p[4] << "," << p[5];
+      }
+  }
+}
+
 // ---- Blur and MotionBlur: passes over the picture with a row of zeros either side, in place -----
 
 // Pass i of the definition over rows -1..S (the pixel n = -S first), pairs of pixels in
