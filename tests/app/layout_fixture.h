@@ -12,6 +12,7 @@
 #include "app/layout.h"
 #include "app/undo.h"
 #include "persist/pack.h"
+#include "persist/text_blocks.h"
 #include "platform/ui.h"
 #include "test_paths.h"
 
@@ -44,6 +45,14 @@ struct StartedEditor {
     WindowKey(app, w, {k, modifiers}, false);
   }
 };
+
+// The geometry of every scene as the pack's geometry block writes it, to compare two states of
+// the work by.
+inline std::string Geometry(const Project& p) {
+  std::string text;
+  WriteGeometryBlock(p, -1, text);
+  return text;
+}
 
 // A folder for packs whose paths fit the editor's 100-character pack path (the build folder's
 // are longer); removed with the object.

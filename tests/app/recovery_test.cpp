@@ -13,21 +13,15 @@
 #include <thread>
 
 #include "layout_fixture.h"
-#include "persist/text_blocks.h"
 
 extern char** environ;
 
 namespace terra {
 namespace {
 
+using test::Geometry;
 using test::StartedEditor;
 namespace fs = std::filesystem;
-
-std::string Geometry(const Project& p) {
-  std::string text;
-  WriteGeometryBlock(p, -1, text);
-  return text;
-}
 
 // A cube created from the Objects menu and moved to x.
 void AddCube(StartedEditor& e, int16_t x) {

@@ -4,20 +4,14 @@
 #include <filesystem>
 
 #include "layout_fixture.h"
-#include "persist/text_blocks.h"
 #include "platform/ui_resources.h"
 
 namespace terra {
 namespace {
 
+using test::Geometry;
 using test::StartedEditor;
 namespace fs = std::filesystem;
-
-std::string Geometry(const Project& p) {
-  std::string text;
-  WriteGeometryBlock(p, -1, text);
-  return text;
-}
 
 constexpr int kSphere = 32787, kCube = 32788, kTorus = 32800, kAddScene = 32950;
 

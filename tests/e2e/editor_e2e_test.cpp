@@ -17,47 +17,14 @@
 #include "geometry/clones.h"
 #include "persist/pack.h"
 #include "platform/diagnostics.h"
-#include "platform/image_file.h"
-#include "platform/ui_resources.h"
 #include "platform/window_arrangement.h"
+#include "editor_session.h"
 #include "test_paths.h"
-#include "x_session.h"
 
 namespace terra::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The keys that choose an entry of the command menu from the keyboard: Alt puts the focus on the
-// menu bar, Right walks to the popup, Down opens it with its first entry active, Down walks over
-// the entries (separators are skipped), Right opens a submenu, Return chooses.
-std::vector<std::string> MenuKeys(const std::vector<std::string>& path) {
-  std::vector<std::string> keys;
-  const std::vector<MenuItemTemplate>* items = &FindMenu(109)->items;
-  for (size_t depth = 0; depth < path.size(); ++depth) {
-    int index = 0;
-    const MenuItemTemplate* found = nullptr;
-    for (const MenuItemTemplate& it : *items) {
-      if (it.kind == MenuItemTemplate::Kind::Separator) continue;
-      if (it.text == path[depth]) {
-        found = &it;
-        break;
-      }
-      ++index;
-    }
-    EXPECT_NE(found, nullptr) << path[depth];
-    if (!found) return {};
-    const char* step = depth == 0 ? "Right" : "Down";
-    for (int i = 0; i < index; ++i) keys.push_back(step);
-    if (found->kind == MenuItemTemplate::Kind::Popup) {
-      keys.push_back(depth == 0 ? "Down" : "Right");
-      items = &found->children;
-    } else {
-      keys.push_back("Return");
-    }
-  }
-  return keys;
-}
 
 // The distinct colours of a rectangle of a screenshot.
 size_t Colours(const std::vector<uint8_t>& rgba, int width, const ScreenRect& r) {
@@ -96,119 +63,9 @@ std::string StoredScheme(const ScreenRect& work) {
   return bytes;
 }
 
-class EditorSession {
- public:
-  EditorSession(const std::string& folder) : folder_(folder), x_(kWidth, kHeight) {}
-  bool serverUp() const { return x_.ok(); }
-
-  Environment env() const {
-    Environment e;
-    e["DISPLAY"] = x_.display();
-    e["PATH"] = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    e["HOME"] = folder_ + "home";
-    e["LANG"] = "C.UTF-8";
-    e["QT_QPA_PLATFORM"] = "xcb";
-    e["TERRAMOLDER_NO_REGISTER"] = "1";
-    e["TERRAMOLDER_STATE_DIR"] = folder_ + "state";
-    for (const char* xdg : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-      e[xdg] = folder_ + xdg;
-    e["XDG_RUNTIME_DIR"] = folder_ + "runtime";
-    for (const auto& [name, value] : extra) e[name] = value;
-    return e;
-  }
-
-  void start(const std::string& pack, const ScreenRect& work) {
-    for (const char* d : {"home", "state", "runtime", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME",
-                          "XDG_CACHE_HOME"})
-      std::filesystem::create_directories(folder_ + d);
-    test::WriteFile(folder_ + "state/winpos1.twp", StoredScheme(work));
-    std::filesystem::permissions(folder_ + "runtime", std::filesystem::perms::owner_all);
-    editor_ = Child({test::BinaryPath("bin/terramolder"), pack}, env(), folder_ + "editor.log");
-  }
-
-  std::string log() const { return test::ReadFile(folder_ + "editor.log"); }
-  bool running() { return editor_.running(); }
-  void stop() { editor_.stop(); }
-
-  std::vector<std::string> windows() {
-    std::string out;
-    RunProgram({"xdotool", "search", "--onlyvisible", "--class", "terramolder"}, env(), &out);
-    std::vector<std::string> ids;
-    size_t start = 0;
-    while (start < out.size()) {
-      const size_t end = out.find('\n', start);
-      const std::string line = out.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      if (!line.empty()) ids.push_back(line);
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-    return ids;
-  }
-
-  std::string title(const std::string& window) {
-    std::string out;
-    RunProgram({"xdotool", "getwindowname", window}, env(), &out);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
-
-  // Waits until `check` holds, at most `limit`; false when it never did.
-  template <class F>
-  bool waitFor(F check, std::chrono::milliseconds limit = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (check()) return true;
-      if (!editor_.running()) return false;
-      std::this_thread::sleep_for(100ms);
-    }
-    return check();
-  }
-
-  void keys(const std::vector<std::string>& k) {
-    std::vector<std::string> argv = {"xdotool", "key", "--delay", "40"};
-    argv.insert(argv.end(), k.begin(), k.end());
-    RunProgram(argv, env());
-    std::this_thread::sleep_for(250ms);
-  }
-
-  void type(const std::string& text) {
-    RunProgram({"xdotool", "type", "--delay", "8", text}, env());
-  }
-
-  // The menu entry at path, chosen from the keyboard.
-  void choose(const std::vector<std::string>& path) {
-    keys({"alt"});
-    keys(MenuKeys(path));
-  }
-
-  // The keyboard to the window and the pointer over it (there is no window manager to do it).
-  bool focus(const std::string& window) {
-    std::string out;
-    const int a = RunProgram({"xdotool", "windowfocus", "--sync", window}, env(), &out);
-    const int b = RunProgram({"xdotool", "mousemove", "--window", window, "700", "300"}, env(), &out);
-    if (a != 0 || b != 0) ADD_FAILURE() << "xdotool: " << a << " " << b << " " << out;
-    return a == 0 && b == 0;
-  }
-
-  // A picture of the whole screen.
-  bool screenshot(const std::string& path, std::vector<uint8_t>& rgba) {
-    if (RunProgram({"import", "-window", "root", path}, env()) != 0) return false;
-    int w = 0, h = 0;
-    return ReadPng(path, w, h, rgba).empty() && w == kWidth && h == kHeight;
-  }
-
-  static constexpr int kWidth = 1600, kHeight = 1000;
-  Environment extra;  // more variables for the editor
-
- private:
-  std::string folder_;
-  XServer x_;
-  Child editor_;
-};
-
 TEST(Editor, OpenPanelAddSceneCreateObjectAndSaveUnderANewName) {
-  for (const char* tool : {"Xvfb", "xdotool"})
-    if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+  if (const std::string tool = MissingTool(); !tool.empty())
+    GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
   ASSERT_FALSE(FindProgram("import").empty()) << "ImageMagick's import takes the screenshots";
 
   const std::string folder = test::TempFolder("session");
@@ -224,15 +81,11 @@ TEST(Editor, OpenPanelAddSceneCreateObjectAndSaveUnderANewName) {
   ASSERT_TRUE(s.serverUp()) << "Xvfb did not start";
   // The work area is the screen less the menu bar and the status bar: less than 1000 high.
   const ScreenRect work{0, 0, EditorSession::kWidth, EditorSession::kHeight - 70};
-  s.start(pack, work);
-  std::string main;
+  test::WriteFile(s.stateFile("winpos1.twp"), StoredScheme(work));
+  ASSERT_TRUE(s.start({pack}));
   // The window is up once it shows the pack's path as its title.
-  ASSERT_TRUE(s.waitFor([&] {
-    const auto ids = s.windows();
-    for (const std::string& id : ids)
-      if (s.title(id) == pack) main = id;
-    return !main.empty();
-  })) << "no editor window titled " << pack << "\n" << s.log();
+  const std::string main = s.waitForWindow(pack);
+  ASSERT_FALSE(main.empty()) << "no editor window titled " << pack << "\n" << s.log();
   ASSERT_TRUE(s.focus(main));
   std::this_thread::sleep_for(500ms);  // the window takes the focus before the first key
 
@@ -294,8 +147,8 @@ TEST(Editor, OpenPanelAddSceneCreateObjectAndSaveUnderANewName) {
 // turn the view with Ctrl, write the camera into its slot and save; the saved pack holds the new
 // place and camera. The editor logs how long each input took to reach the screen.
 TEST(Editor, PickDragAndTurnInThe3DView) {
-  for (const char* tool : {"Xvfb", "xdotool"})
-    if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+  if (const std::string tool = MissingTool(); !tool.empty())
+    GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
 
   // The demo pack with one object more in scene 0: a small sphere around the camera, drawn from
   // inside, so that it is what lies under the pointer wherever the pointer is.
@@ -325,13 +178,10 @@ TEST(Editor, PickDragAndTurnInThe3DView) {
   const ScreenRect work{0, 0, EditorSession::kWidth, EditorSession::kHeight - 70};
   const std::string frameLog = folder + "frames.log";
   s.extra["TERRAMOLDER_FRAME_LOG"] = frameLog;
-  s.start(pack, work);
-  std::string main;
-  ASSERT_TRUE(s.waitFor([&] {
-    for (const std::string& id : s.windows())
-      if (s.title(id) == pack) main = id;
-    return !main.empty();
-  })) << "no editor window titled " << pack << "\n" << s.log();
+  test::WriteFile(s.stateFile("winpos1.twp"), StoredScheme(work));
+  ASSERT_TRUE(s.start({pack}));
+  const std::string main = s.waitForWindow(pack);
+  ASSERT_FALSE(main.empty()) << "no editor window titled " << pack << "\n" << s.log();
   ASSERT_TRUE(s.focus(main));
   std::this_thread::sleep_for(500ms);
 
@@ -339,9 +189,8 @@ TEST(Editor, PickDragAndTurnInThe3DView) {
   // begins under the menu bar.
   const ScreenRect view = DefaultArrangement(work)[int(WindowId::View3D)];
   const int x = view.left + view.Width() / 2, y = view.top + 140;
-  auto xdo = [&](std::vector<std::string> argv) {
-    argv.insert(argv.begin(), "xdotool");
-    EXPECT_EQ(RunProgram(argv, s.env()), 0);
+  auto xdo = [&](const std::vector<std::string>& argv) {
+    EXPECT_EQ(s.xdo(argv), 0);
     std::this_thread::sleep_for(60ms);
   };
   auto glide = [&](int fromX, int fromY, int toX, int toY) {  // the pointer in 10 steps

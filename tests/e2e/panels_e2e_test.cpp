@@ -8,120 +8,31 @@
 #include <filesystem>
 #include <thread>
 
+#include "editor_session.h"
 #include "platform/window_arrangement.h"
 #include "test_paths.h"
-#include "x_session.h"
 
 namespace terra::e2e {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kWidth = 1600, kHeight = 1000;
+constexpr int kWidth = EditorSession::kWidth, kHeight = EditorSession::kHeight;
 // The work area under the menu bar and above the status bar, in screen pixels.
 constexpr int kMenuBar = 22, kStatusBar = 24;
-
-class PanelSession {
- public:
-  explicit PanelSession(const std::string& folder) : folder_(folder), x_(kWidth, kHeight) {}
-  bool serverUp() const { return x_.ok(); }
-
-  Environment env() const {
-    Environment e;
-    e["DISPLAY"] = x_.display();
-    e["PATH"] = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    e["HOME"] = folder_ + "home";
-    e["LANG"] = "C.UTF-8";
-    e["QT_QPA_PLATFORM"] = "xcb";
-    e["TERRAMOLDER_NO_REGISTER"] = "1";
-    e["TERRAMOLDER_STATE_DIR"] = folder_ + "state";
-    e["SDL_AUDIODRIVER"] = "dummy";
-    e["XDG_RUNTIME_DIR"] = folder_ + "runtime";
-    for (const char* xdg : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-      e[xdg] = folder_ + xdg;
-    return e;
-  }
-
-  void start() {
-    for (const char* d : {"home", "state", "runtime", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME",
-                          "XDG_CACHE_HOME"})
-      std::filesystem::create_directories(folder_ + d);
-    std::filesystem::permissions(folder_ + "runtime", std::filesystem::perms::owner_all);
-    editor_ = Child({test::BinaryPath("bin/terramolder")}, env(), folder_ + "editor.log");
-  }
-  std::string log() const { return test::ReadFile(folder_ + "editor.log"); }
-  bool running() { return editor_.running(); }
-  void stop() { editor_.stop(); }
-
-  std::vector<std::string> windows() {
-    std::string out;
-    RunProgram({"xdotool", "search", "--onlyvisible", "--class", "terramolder"}, env(), &out);
-    std::vector<std::string> ids;
-    for (size_t start = 0; start < out.size();) {
-      const size_t end = std::min(out.find('\n', start), out.size());
-      if (end > start) ids.push_back(out.substr(start, end - start));
-      start = end + 1;
-    }
-    return ids;
-  }
-  std::string title(const std::string& window) {
-    std::string out;
-    RunProgram({"xdotool", "getwindowname", window}, env(), &out);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
-  template <class F>
-  bool waitFor(F check, std::chrono::milliseconds limit = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (check()) return true;
-      if (!editor_.running()) return false;
-      std::this_thread::sleep_for(100ms);
-    }
-    return check();
-  }
-  void keys(const std::vector<std::string>& k) {
-    std::vector<std::string> argv = {"xdotool", "key", "--delay", "60"};
-    argv.insert(argv.end(), k.begin(), k.end());
-    RunProgram(argv, env());
-    std::this_thread::sleep_for(300ms);
-  }
-  void type(const std::string& text) {
-    RunProgram({"xdotool", "type", "--delay", "30", text}, env());
-    std::this_thread::sleep_for(300ms);
-  }
-  void click(int x, int y) {
-    // No --sync: it waits for a motion, and a pointer already at the place never moves.
-    RunProgram({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.2", "click", "1"}, env());
-    std::this_thread::sleep_for(300ms);
-  }
-  bool focus(const std::string& window) {
-    return RunProgram({"xdotool", "windowfocus", "--sync", window}, env()) == 0;
-  }
-  bool screenshot(const std::string& path) { return RunProgram({"import", "-window", "root", path}, env()) == 0; }
-
- private:
-  std::string folder_;
-  XServer x_;
-  Child editor_;
-};
 
 std::vector<std::string> Repeat(const std::string& key, int n) { return std::vector<std::string>(n, key); }
 
 TEST(Panels, BuildATextureAndSaveItThenAddASampleStageAndPlayIt) {
-  for (const char* tool : {"Xvfb", "xdotool"})
-    if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+  if (const std::string tool = MissingTool(); !tool.empty())
+    GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
   const std::string folder = test::TempFolder("panels");
-  PanelSession s(folder);
+  EditorSession s(folder);
   ASSERT_TRUE(s.serverUp()) << "Xvfb did not start";
-  s.start();
-  std::string main;
-  ASSERT_TRUE(s.waitFor([&] {
-    for (const std::string& id : s.windows())
-      if (s.title(id) == "TerramoldeR v.2.4 rc3") main = id;
-    return !main.empty();
-  })) << s.log();
-  ASSERT_TRUE(s.focus(main));
+  ASSERT_TRUE(s.start());
+  const std::string main = s.waitForWindow("TerramoldeR v.2.4 rc3");
+  ASSERT_FALSE(main.empty()) << s.log();
+  ASSERT_TRUE(s.focus(main, false));
   std::this_thread::sleep_for(800ms);
 
   // Where the windows stand: the default arrangement of the work area, on the screen below the

@@ -8,26 +8,16 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 
-#include "app/commands.h"
 #include "app/project_files.h"
-#include "platform/qt/qt_ui.h"
+#include "editor_on_widgets.h"
 #include "test_paths.h"
 
 namespace terra::qt {
 namespace {
 
-struct Editor {
-  Application app;
-  QtUi ui{app};
+struct Editor : test::EditorOnWidgets {
   Editor() {
-    StartOptions o;
-    o.programFolder = terra::test::BinaryPath("bin/");
-    o.deviceWidth = 64;
-    o.deviceHeight = 48;
-    ui.runCore([&] {
-      StartUp(app, ui, o);
-      StartEditor(app, {terra::test::SourcePath("examples/demo.tsc")});
-    });
+    startCore({terra::test::SourcePath("examples/demo.tsc")});
     ui.mainWindow().resize(1400, 900);
     ui.mainWindow().show();
     ui.mainWindow().activateWindow();

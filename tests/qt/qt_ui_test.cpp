@@ -15,6 +15,7 @@
 #include "platform/qt/editor_start.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/window_arrangement.h"
+#include "editor_on_widgets.h"
 #include "test_panel.h"
 #include "test_paths.h"
 
@@ -117,15 +118,9 @@ TEST(QtUi, TheDefaultArrangementTilesTheWorkArea) {
   EXPECT_EQ(area, long(work.Width()) * work.Height());  // and together they cover it
 }
 
-struct Started {
-  Application app;
-  QtUi ui{app, &test::TestLookup};
-  Started() {
-    StartOptions o;
-    o.programFolder = terra::test::BinaryPath("bin/");
-    o.deviceWidth = 64;
-    o.deviceHeight = 48;
-    ui.runCore([&] { EXPECT_TRUE(StartUp(app, ui, o)); });
+struct Started : test::EditorOnWidgets {
+  Started() : EditorOnWidgets(&test::TestLookup) {
+    startCore();
     ui.mainWindow().show();
   }
   const QImage& viewPicture() { return ui.mainWindow().picture(WindowId::View3D)->picture(); }

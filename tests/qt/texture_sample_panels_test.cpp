@@ -17,23 +17,17 @@
 #include "platform/qt/qt_ui.h"
 #include "platform/window_arrangement.h"
 #include "sampler/sample_program.h"
-#include "test_paths.h"
+#include "editor_on_widgets.h"
 
 namespace terra::qt {
 namespace {
 
-struct Editor {
-  Application app;
-  QtUi ui{app};
+struct Editor : test::EditorOnWidgets {
   Editor() {
-    StartOptions o;
-    o.programFolder = terra::test::BinaryPath("bin/");
-    o.deviceWidth = 64;
-    o.deviceHeight = 48;
     ui.mainWindow().resize(1600, 1100);
     ui.mainWindow().show();
     QApplication::processEvents();
-    ui.runCore([&] { EXPECT_TRUE(StartUp(app, ui, o)); });
+    startCore();
     ArrangeWindows(ui);
     // Room for every row of both panels.
     ui.SetWindowRect(WindowId::TexturePanel, {0, 0, 560, 760});

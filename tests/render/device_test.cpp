@@ -58,6 +58,19 @@ void ClearAll(Device& d, uint32_t colour) {
   d.Clear(0, nullptr, kClearTarget | kClearZBuffer, colour, 1.0f, 0);
 }
 
+// A screen-space device cleared to `background`, lighting on with the material's colours, no
+// global ambient and flat shading: what a lit pixel shows is the lights' doing.
+DevicePtr LitDevice(uint32_t background) {
+  DevicePtr d = SmallDevice();
+  ScreenSetup(*d);
+  ClearAll(*d, background);
+  d->SetRenderState(RenderState::Lighting, 1);
+  d->SetRenderState(RenderState::Ambient, 0);
+  d->SetRenderState(RenderState::DiffuseMaterialSource, kMcsMaterial);
+  d->SetRenderState(RenderState::ShadeMode, kShadeFlat);
+  return d;
+}
+
 TEST(DeviceClear, TouchesOnlyTheViewport) {
   DevicePtr d = SmallDevice();
   ClearAll(*d, 0xFF112233);
@@ -310,13 +323,7 @@ TEST(DeviceLighting, AttenuationRangeAndAmbient) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DevicePtr d = SmallDevice();
-    ScreenSetup(*d);
-    ClearAll(*d, 0xFF00FF);
-    d->SetRenderState(RenderState::Lighting, 1);
-    d->SetRenderState(RenderState::Ambient, 0);
-    d->SetRenderState(RenderState::DiffuseMaterialSource, kMcsMaterial);
-    d->SetRenderState(RenderState::ShadeMode, kShadeFlat);
+    DevicePtr d = LitDevice(0xFF00FF);
     DeviceMaterial m;
     m.diffuse = {1, 1, 1, 1};
     m.ambient = {1, 1, 1, 1};
@@ -350,13 +357,7 @@ TEST(DeviceLighting, TheViewTransformCarriesLightsIntoCameraSpace) {
     SCOPED_TRACE(type == LightType::Point ? "point" : "directional");
     uint32_t seen[2];
     for (int turned = 0; turned < 2; ++turned) {
-      DevicePtr d = SmallDevice();
-      ScreenSetup(*d);
-      ClearAll(*d, 0);
-      d->SetRenderState(RenderState::Lighting, 1);
-      d->SetRenderState(RenderState::Ambient, 0);
-      d->SetRenderState(RenderState::DiffuseMaterialSource, kMcsMaterial);
-      d->SetRenderState(RenderState::ShadeMode, kShadeFlat);
+      DevicePtr d = LitDevice(0);
       DeviceMaterial m;
       m.diffuse = {1, 1, 1, 1};
       d->SetMaterial(m);

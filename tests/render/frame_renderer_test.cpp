@@ -11,9 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/startup.h"
-#include "platform/clock.h"
-#include "platform/ui.h"
+#include "headless_core.h"
 #include "render/frame_renderer.h"
 #include "render/materials_lights.h"
 #include "texgen/texture_program.h"
@@ -25,29 +23,7 @@ namespace {
 
 constexpr uint32_t kBackground = 0x787878;
 
-struct Renderer {
-  HeadlessUi ui;
-  ManualClock clock;
-  Application app;
-  Project& p = *app.project;
-  EditorState& e = app.editor;
-  FrameRenderer& r = *app.renderer;
-
-  Renderer() {
-    StartOptions o;
-    o.programFolder = BinaryPath("bin/");
-    o.clock = &clock;
-    StartUp(app, ui, o);
-  }
-  ObjectRecord& Add(int scene, uint8_t type, int16_t x = 0, int16_t y = 0, int16_t z = 0) {
-    if (p.sceneCount <= scene) p.sceneCount = static_cast<uint8_t>(scene + 1);
-    ObjectRecord& o = p.scenes.objects[scene][p.objectCount[scene]++];
-    o = CreationRecord(type, 0);
-    o.x = x;
-    o.y = y;
-    o.z = z;
-    return o;
-  }
+struct Renderer : HeadlessCore {
   // A sphere of radius 1 at depth 10, shifted across the view by dx units.
   ObjectRecord& Ball(int scene, int material, double dx = 0, double depth = 10) {
     ObjectRecord& o = Add(scene, kTypeSphere, static_cast<int16_t>(-dx * 64), 0, static_cast<int16_t>(depth * 64));

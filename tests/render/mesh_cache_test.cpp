@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
 #include "device/soft_device/call_log.h"
-#include "platform/clock.h"
-#include "platform/ui.h"
+#include "headless_core.h"
 #include "render/frame_renderer.h"
 #include "texgen/texture_program.h"
 #include "texgen/texture_upload.h"
@@ -22,29 +20,13 @@ namespace {
 
 constexpr int kMapSlot = 4;
 
-struct Scene {
-  HeadlessUi ui;
-  ManualClock clock;
-  Application app;
-  Project& p = *app.project;
-  EditorState& e = app.editor;
-  FrameRenderer& r = *app.renderer;
-
+struct Scene : HeadlessCore {
   explicit Scene(bool keepMeshes) {
-    StartOptions o;
-    o.programFolder = BinaryPath("bin/");
-    o.clock = &clock;
-    StartUp(app, ui, o);
     if (!keepMeshes) r.meshes.budgetBytes = 0;
     r.builder->SetThreads(4);  // grids of several rows may be spread over threads as well
     Build();
   }
-  ObjectRecord& Add(uint8_t type, int16_t x, int16_t y, int16_t z) {
-    ObjectRecord& o = p.scenes.objects[0][p.objectCount[0]++];
-    o = CreationRecord(type, 0);
-    o.x = x, o.y = y, o.z = z;
-    return o;
-  }
+  ObjectRecord& Add(uint8_t type, int16_t x, int16_t y, int16_t z) { return HeadlessCore::Add(0, type, x, y, z); }
   void Modifier(int object, uint8_t kind, int16_t mx, int16_t my, int16_t mz, int16_t p2, int16_t p1) {
     ModifierStack& s = p.scenes.stacks[0][object];
     s.modifiers[s.count++] = ModifierRecord{mx, my, mz, p2, p1, kind};

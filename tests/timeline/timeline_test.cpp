@@ -8,10 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
-#include "platform/clock.h"
-#include "platform/ui.h"
-#include "render/frame_renderer.h"
+#include "headless_core.h"
 #include "render/timeline.h"
 #include "texgen/texture_program.h"
 #include "test_paths.h"
@@ -21,34 +18,13 @@ namespace {
 
 constexpr double kTickToTime = 0.0030679618939757347;
 
-struct Player {
-  HeadlessUi ui;
-  ManualClock clock;
-  Application app;
-  Project& p = *app.project;
-  EditorState& e = app.editor;
-  FrameRenderer& r = *app.renderer;
+struct Player : HeadlessCore {
   TimelinePlayer& t = *app.timeline;
 
   // With a device, frames are drawn through it.
-  explicit Player(bool device = false) {
-    StartOptions o;
-    o.programFolder = BinaryPath("bin/");
-    o.clock = &clock;
-    o.withDevice = device;
-    StartUp(app, ui, o);
-  }
+  explicit Player(bool device = false) : HeadlessCore(device) {}
   void Row(int n, uint8_t command, uint8_t p1 = 0, uint8_t p2 = 0, uint8_t p3 = 0) {
     p.track.tracks[0][n] = {command, p1, p2, p3, 0};
-  }
-  ObjectRecord& Add(int scene, uint8_t type, int16_t x = 0, int16_t y = 0, int16_t z = 0) {
-    if (p.sceneCount <= scene) p.sceneCount = static_cast<uint8_t>(scene + 1);
-    ObjectRecord& o = p.scenes.objects[scene][p.objectCount[scene]++];
-    o = CreationRecord(type, 0);
-    o.x = x;
-    o.y = y;
-    o.z = z;
-    return o;
   }
   void Modifier(int scene, int object, uint8_t kind, int16_t mx, int16_t my, int16_t mz, int16_t p2, int16_t p1) {
     ModifierStack& s = p.scenes.stacks[scene][object];
