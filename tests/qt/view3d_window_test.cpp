@@ -93,7 +93,7 @@ TEST(View3DWindow, TheCursorFollowsTheHeldKeys) {
   const int resources[] = {129, 131, 136, 151, 152};
   for (int a : resources)
     for (int b : resources)
-      if (a != b) EXPECT_NE(CursorShapeOf(a), CursorShapeOf(b)) << a << " " << b;
+      if (a != b) { EXPECT_NE(CursorShapeOf(a), CursorShapeOf(b)) << a << " " << b; }
 }
 
 }  // namespace
