@@ -69,8 +69,9 @@ TEST(PlayCli, WritesFramesATraceAndTheSoundOfTheInterval) {
     EXPECT_EQ(std::count(trace[i].begin(), trace[i].end(), ','), 12);
     EXPECT_EQ(trace[i].substr(0, trace[i].find(',')), std::to_string(i * 100));
   }
-  // ms, row, scene, camera slot, the camera (slot 0 of the demo), clockFrozen.
-  EXPECT_EQ(trace[0], "0,0,0,0,0,0,-640,0,0,0,0,1,0");
+  // ms, row, scene (row 0 cuts to the stage gallery), camera slot, the camera (slot 0 of the
+  // demo), clockFrozen.
+  EXPECT_EQ(trace[0], "0,0,3,0,0,0,-640,0,0,0,0,1,0");
   EXPECT_EQ(trace[6].substr(0, 6), "600,1,") << "rows of 512 ms";
   EXPECT_EQ(trace[10].substr(0, 7), "1000,1,");
 

@@ -70,7 +70,7 @@ TEST(Header, TrackMaterialsCamerasAndGeometry) {
   const std::string header = HeaderText(p);
   const std::string track = Array(header, "unsigned char track_data[]={");
   EXPECT_EQ(std::count(track.begin(), track.end(), ','), 999 * 5);
-  EXPECT_EQ(track.substr(0, 12), "1,0,0,0,0,2,");
+  EXPECT_EQ(track.substr(0, 12), "1,3,0,0,0,3,");
   const std::string materials = Array(header, "unsigned char materials[]={");
   EXPECT_EQ(materials.substr(0, materials.find('\n') + 1),
             "64,64,64,64,64,64,32,32,32,12,0,0,0,0,0,0,//mname=white;\n");
@@ -99,7 +99,7 @@ int main(void) {
   bad |= tdt[0] != 4 || tdt[2] != 8;   /* slot 0: 3 commands, size 256 */
   bad |= tdt[3] != 7 || tdt[4] != 40;  /* Clouds(40, ...) */
   bad |= tnp[7] != 3;                  /* Clouds takes three parameters */
-  bad |= track_data[0] != 1 || track_data[15] != 3;
+  bad |= track_data[0] != 1 || track_data[1] != 3 || track_data[5] != 3;
   bad |= materials[0] != 64 || materials[9] != 12;
   bad |= camera_data[8] != 96;         /* slot 1: zoom 1.5 */
   bad |= geo[0] != 3 || geo[1] != 10;  /* three scenes, ten objects in the first */

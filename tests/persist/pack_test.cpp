@@ -63,7 +63,7 @@ TEST(Pack, RoundTripGivesIdenticalBytes) {
   EXPECT_STREQ(g.materials->materials[2].materialName, "ground");
   EXPECT_EQ(g.materials->materials[2].displaceSlot, 4);
   EXPECT_DOUBLE_EQ(g.cameras->slots[1][kCamZoom], 1.5);
-  EXPECT_EQ(g.track->tracks[0][3].command, kTrackSldCam);
+  EXPECT_EQ(g.track->tracks[0][1].command, kTrackSldCam);
   EXPECT_STREQ(g.track->musicName, "demo.mod");
   EXPECT_STREQ(g.ws().slots[3].program[3].text, "TERRA, END");
   EXPECT_EQ(g.ws().slots[7].type, 1);

@@ -221,21 +221,26 @@ inline void BuildDemoProject(ProjectFixture& f) {
   std::memcpy(f.cameras->slots, views, sizeof views);
   std::memcpy(f.editor.camera, views[0], sizeof f.editor.camera);
 
-  // Track: every command. Cut to the world, slide a material and the camera, cut to the object
-  // study, slide an object, more materials and the camera (Catmull-Rom), freeze the animation,
-  // faster rows, follow the cube from the sun, restart the animation, slide the world in from
-  // the study's records. A scene slide's end row begins the next slide, towards the scene of
-  // the next SldScn row or else of row 998 (empty: scene 0): ending in scene 0 keeps it still.
+  // Track: every command. The camera work runs in scenes drawn without layers, since a layer
+  // draws with its own camera slot and the track moves the current camera: the pack's stage
+  // gallery (scene 3) opens with a slide from slot 0 to slot 6; the world follows through its
+  // layers while its chrome slides to the fog colour and the camera is set for the study; the
+  // study slides slots 1, 2, 3 (Catmull-Rom), moves an object onto the box, slides a material,
+  // freezes the animation, runs faster rows, follows the cube from the sun, restarts the
+  // animation and returns to a slot. A scene slide's end row begins the next slide, towards the
+  // scene of the next SldScn row or else of row 998 (empty: scene 0): a slide into the world
+  // from another scene would also slide its layer objects' scene and camera-slot numbers, so the
+  // world slides from itself and stands still.
   const TrackRow rows[] = {
-      {kTrackSetScn, 0, 0, 0, 0},  {kTrackSetCam, 0, 0, 0, 0},  {kTrackSldMat, 1, 4, 0, 0},
-      {kTrackSldCam, 1, 0, 0, 0},  {kTrackCamITp, 0, 0, 0, 0},  {kTrackSetScn, 1, 0, 0, 0},
-      {kTrackMatITp, 1, 0, 0, 0},  {kTrackSldCam, 2, 0, 0, 0},  {kTrackStopMat, 1, 0, 0, 0},
-      {kTrackSldObj, 2, 0, 1, 0},  {kTrackSldMat, 0, 2, 0, 0},  {kTrackSldCam, 3, 0, 0, 0},
-      {kTrackCamITp, 2, 0, 0, 0},  {kTrackStopObj, 2, 0, 0, 0}, {kTrackStopMat, 0, 0, 0, 0},
-      {kTrackSldCam, 0, 0, 0, 0},  {kTrackPAnim, 1, 0, 0, 0},   {kTrackSetSpd, 4, 0, 0, 0},
-      {kTrackCamCap, 0, 4, 0, 0},  {kTrackEmpty, 0, 0, 0, 0},   {kTrackEmpty, 0, 0, 0, 0},
-      {kTrackPAnim, 0, 0, 0, 0},   {kTrackSetCam, 1, 0, 0, 0},  {kTrackSldScn, 1, 0, 0, 0},
-      {kTrackEmpty, 0, 0, 0, 0},   {kTrackEmpty, 0, 0, 0, 0},   {kTrackEmpty, 0, 0, 0, 0},
+      {kTrackSetScn, 3, 0, 0, 0},  {kTrackSldCam, 0, 0, 0, 0},  {kTrackCamITp, 0, 0, 0, 0},
+      {kTrackEmpty, 0, 0, 0, 0},   {kTrackSldCam, 6, 0, 0, 0},  {kTrackSetScn, 0, 0, 0, 0},
+      {kTrackSldMat, 1, 4, 0, 0},  {kTrackSetCam, 1, 0, 0, 0},  {kTrackCamITp, 2, 0, 0, 0},
+      {kTrackStopMat, 1, 0, 0, 0}, {kTrackSetScn, 1, 0, 0, 0},  {kTrackSldCam, 1, 0, 0, 0},
+      {kTrackSldObj, 2, 0, 1, 0},  {kTrackMatITp, 1, 0, 0, 0},  {kTrackSldCam, 2, 0, 0, 0},
+      {kTrackStopObj, 2, 0, 0, 0}, {kTrackSldMat, 0, 2, 0, 0},  {kTrackSldCam, 3, 0, 0, 0},
+      {kTrackSetSpd, 4, 0, 0, 0},  {kTrackPAnim, 1, 0, 0, 0},   {kTrackCamCap, 0, 4, 0, 0},
+      {kTrackStopMat, 0, 0, 0, 0}, {kTrackPAnim, 0, 0, 0, 0},   {kTrackSetCam, 2, 0, 0, 0},
+      {kTrackSldScn, 0, 0, 0, 0},  {kTrackEmpty, 0, 0, 0, 0},   {kTrackEmpty, 0, 0, 0, 0},
       {kTrackSldScn, 0, 0, 0, 0},  {kTrackSetScn, 0, 0, 0, 0},  {kTrackSetSpd, 8, 0, 0, 0}};
   std::memcpy(f.track->tracks[0], rows, sizeof rows);
   std::snprintf(f.track->musicName, sizeof f.track->musicName, "%s", "demo.mod");
