@@ -259,11 +259,18 @@ TEST(Help, TheIndexAndEveryPageItLinksToStandBesideTheProgram) {
   std::set<std::string> linked;
   for (size_t at = index.find("href=\""); at != std::string::npos; at = index.find("href=\"", at + 1))
     linked.insert(index.substr(at + 6, index.find('"', at + 6) - at - 6));
-  const std::set<std::string> want = {"main_window.html", "panels.html", "view3d.html", "texture_panel.html",
-                                      "sample_panel.html", "layouts.html"};
+  const std::set<std::string> want = {"help.css",          "main_window.html",  "panels.html", "view3d.html",
+                                      "texture_panel.html", "sample_panel.html", "layouts.html"};
   EXPECT_EQ(linked, want);
-  for (const std::string& page : linked)
+  for (const std::string& page : linked) {
     EXPECT_TRUE(std::filesystem::is_regular_file(terra::test::BinaryPath("bin/" + page))) << page;
+    // Every page shares the index's style sheet.
+    if (page.ends_with(".html")) {
+      EXPECT_NE(terra::test::ReadFile(terra::test::BinaryPath("bin/" + page)).find("href=\"help.css\""),
+                std::string::npos)
+          << page;
+    }
+  }
 }
 
 }  // namespace
