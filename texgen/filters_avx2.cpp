@@ -563,7 +563,7 @@ void BlurChain(unsigned* V, long long count, const long long* offsets, int near,
 // inside where its floor is 0 .. S - 1, which for a real is 0 <= v < S; truncating the floor of NaN
 // or of anything beyond 32 bits gives 0x80000000, outside too. A column of eight is one gather, in
 // which the lanes outside read nothing and give 0 (black); four columns of eight rows are turned
-// into runs of four along each row, which keep their own alpha. out: the first row (S pixels a
+// into runs along each row, which keep their own alpha. out: the first row (S pixels a
 // row). Returns the columns done.
 template <bool kUnit, bool kPow2, bool kMagic>
 long long RotorZoomRowsOf(const unsigned* source, unsigned* out, long long S, const double* startX,
@@ -593,41 +593,68 @@ long long RotorZoomRowsOf(const unsigned* source, unsigned* out, long long S, co
       i[h] = _mm256_cvttpd_epi32(_mm256_floor_pd(kUnit ? v[h] : _mm256_mul_pd(_mm256_mul_pd(k, v[h]), inv64)));
     return _mm256_inserti128_si256(_mm256_castsi128_si256(i[0]), i[1], 1);
   };
-  long long x = 0;
-  for (; x + 4 <= S; x += 4) {
-    __m256i column[4];
-    for (int c = 0; c < 4; ++c) {
-      const __m256i ix = floors(X, kx), iy = floors(Y, ky);
-      if (kPow2) {
-        // S a power of two: both floors lie in 0 .. S - 1 exactly where neither has a bit at or
-        // above S's, and the row's offset is a shift.
-        const __m256i in = _mm256_cmpeq_epi32(_mm256_andnot_si256(last, _mm256_or_si256(ix, iy)), _mm256_setzero_si256());
-        column[c] = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(source),
-                                                _mm256_or_si256(ix, _mm256_sll_epi32(iy, shift)), in, 4);
-      } else {
-        const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(ix, last), ix),
-                                            _mm256_cmpeq_epi32(_mm256_min_epu32(iy, last), iy));
-        column[c] = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(source),
-                                                _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, size)), in, 4);
-      }
-      for (int h = 0; h < 2; ++h) {
-        X[h] = _mm256_add_pd(X[h], ddx);
-        Y[h] = _mm256_add_pd(Y[h], ddy);
-      }
+  auto column = [&]() {
+    const __m256i ix = floors(X, kx), iy = floors(Y, ky);
+    __m256i got;
+    if (kPow2) {
+      // S a power of two: both floors lie in 0 .. S - 1 exactly where neither has a bit at or
+      // above S's, and the row's offset is a shift.
+      const __m256i in = _mm256_cmpeq_epi32(_mm256_andnot_si256(last, _mm256_or_si256(ix, iy)), _mm256_setzero_si256());
+      got = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(source),
+                                        _mm256_or_si256(ix, _mm256_sll_epi32(iy, shift)), in, 4);
+    } else {
+      const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(ix, last), ix),
+                                          _mm256_cmpeq_epi32(_mm256_min_epu32(iy, last), iy));
+      got = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(source),
+                                        _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, size)), in, 4);
     }
-    // Each 128-bit half holds four rows: the unpacks turn both halves' 4 x 4 blocks at once.
-    const __m256i t0 = _mm256_unpacklo_epi32(column[0], column[1]), t1 = _mm256_unpackhi_epi32(column[0], column[1]);
-    const __m256i t2 = _mm256_unpacklo_epi32(column[2], column[3]), t3 = _mm256_unpackhi_epi32(column[2], column[3]);
-    const __m256i rows[4] = {_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2),
-                             _mm256_unpacklo_epi64(t1, t3), _mm256_unpackhi_epi64(t1, t3)};
+    for (int h = 0; h < 2; ++h) {
+      X[h] = _mm256_add_pd(X[h], ddx);
+      Y[h] = _mm256_add_pd(Y[h], ddy);
+    }
+    return got;
+  };
+  // Four columns of eight rows as four vectors, each holding four pixels of a row in either half:
+  // the unpacks turn both halves' 4 x 4 blocks at once.
+  auto turn = [](const __m256i c[4], __m256i rows[4]) {
+    const __m256i t0 = _mm256_unpacklo_epi32(c[0], c[1]), t1 = _mm256_unpackhi_epi32(c[0], c[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(c[2], c[3]), t3 = _mm256_unpackhi_epi32(c[2], c[3]);
+    rows[0] = _mm256_unpacklo_epi64(t0, t2), rows[1] = _mm256_unpackhi_epi64(t0, t2);
+    rows[2] = _mm256_unpacklo_epi64(t1, t3), rows[3] = _mm256_unpackhi_epi64(t1, t3);
+  };
+  // The pixels keep their own alpha: one byte blend a row, the alpha bytes taken from the pixel.
+  auto put = [&](unsigned* at, __m256i v) {
+    __m256i* p = reinterpret_cast<__m256i*>(at);
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(v, _mm256_loadu_si256(p), alpha));
+  };
+  long long x = 0;
+  // Eight columns a step: two sets of four columns turned into rows, whose halves then make one
+  // run of eight along each row (one full store a row instead of two half stores).
+  for (; x + 8 <= S; x += 8) {
+    __m256i c[8];
+    for (int k = 0; k < 8; ++k) c[k] = column();
+    __m256i a[4], b[4];
+    turn(c, a);
+    turn(c + 4, b);
     for (int r = 0; r < 4; ++r) {
       // The halves' rows: 0..3 | 4..7, or with kMagic 0, 1, 4, 5 | 2, 3, 6, 7.
+      const int lowRow = kMagic ? (r & 1) + (r & 2) * 2 : r, highRow = kMagic ? lowRow + 2 : r + 4;
+      put(out + lowRow * S + x, _mm256_permute2x128_si256(a[r], b[r], 0x20));
+      put(out + highRow * S + x, _mm256_permute2x128_si256(a[r], b[r], 0x31));
+    }
+  }
+  for (; x + 4 <= S; x += 4) {
+    __m256i c[4];
+    for (int k = 0; k < 4; ++k) c[k] = column();
+    __m256i rows[4];
+    turn(c, rows);
+    for (int r = 0; r < 4; ++r) {
       const int lowRow = kMagic ? (r & 1) + (r & 2) * 2 : r, highRow = kMagic ? lowRow + 2 : r + 4;
       unsigned* hi = out + highRow * S + x;
       unsigned* lo = out + lowRow * S + x;
       const __m256i own = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(hi), reinterpret_cast<const __m128i*>(lo));
       _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(hi), reinterpret_cast<__m128i*>(lo),
-                           _mm256_or_si256(_mm256_and_si256(own, alpha), _mm256_andnot_si256(alpha, rows[r])));
+                           _mm256_blendv_epi8(rows[r], own, alpha));
     }
   }
   return x;
