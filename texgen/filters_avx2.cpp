@@ -631,11 +631,11 @@ long long RotorZoomRowsOf(const unsigned* source, unsigned* out, long long S, co
   // Eight columns a step: two sets of four columns turned into rows, whose halves then make one
   // run of eight along each row (one full store a row instead of two half stores).
   for (; x + 8 <= S; x += 8) {
-    __m256i c[8];
-    for (int k = 0; k < 8; ++k) c[k] = column();
-    __m256i a[4], b[4];
+    __m256i c[4], a[4], b[4];
+    for (int k = 0; k < 4; ++k) c[k] = column();
     turn(c, a);
-    turn(c + 4, b);
+    for (int k = 0; k < 4; ++k) c[k] = column();
+    turn(c, b);
     for (int r = 0; r < 4; ++r) {
       // The halves' rows: 0..3 | 4..7, or with kMagic 0, 1, 4, 5 | 2, 3, 6, 7.
       const int lowRow = kMagic ? (r & 1) + (r & 2) * 2 : r, highRow = kMagic ? lowRow + 2 : r + 4;
