@@ -89,7 +89,7 @@ using RotorZoomRowsFn = long long (*)(const unsigned*, unsigned*, long long, con
 using BlurChainFn = void (*)(unsigned*, long long, const long long*, int, unsigned, long long, unsigned*, unsigned*);
 BlurChainFn BlurChainAvx2();
 
-// Eight rows of RotorZoom, four columns at a time (filters_avx2.cpp); null without AVX2.
+// Eight rows of RotorZoom, eight columns at a time (filters_avx2.cpp); null without AVX2.
 RotorZoomRowsFn RotorZoomRowsAvx2();
 
 namespace {

@@ -556,7 +556,7 @@ void BlurChain(unsigned* V, long long count, const long long* offsets, int near,
 }
 
 // Eight rows of RotorZoom side by side, one to a double lane (rows 0..3 and 4..7 in two
-// registers), four columns at a time: each lane accumulates its row's position step by step
+// registers), eight columns at a time: each lane accumulates its row's position step by step
 // exactly as the scalar loop does (startX/startY: the rows' start positions), and the stretch is
 // the same product and division by 64 (an exact multiplication by 1/64; with both stretches 64 the
 // product and the division give the position itself, bit for bit, and are skipped). A position is
