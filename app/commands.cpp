@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/create_commands.h"
 #include "app/layout.h"
 #include "app/panel_common.h"
 #include "app/panel_controls.h"
@@ -58,27 +59,6 @@ enum Command : int {
   kMakeHeader = 33034,
   kLoadPackWithoutTextures = 33041,
 };
-
-// The creation commands by object type 0..27, in the order of the Create object menu.
-constexpr int kCreateCommands[kObjectTypeCount] = {
-    32787, 32804, 32789, 32790, 32791, 32792, 32793, 32794, 32788, 32796,
-    32797, 32798, 32799, 32800, 32801, 32802, 32803, 32830, 32831, 33021,
-    33022, 33023, 33035, 33036, 33037, 33038, 33039, 33040};
-
-// The Windows menu's switch of each window, which its close box uses.
-int SwitchOf(WindowId w) {
-  switch (w) {
-    case WindowId::View3D: return 32820;
-    case WindowId::ObjectsPanel: return 32826;
-    case WindowId::ModifiersPanel: return 32827;
-    case WindowId::TexturePanel: return 32828;
-    case WindowId::TextureView: return 32822;
-    case WindowId::MaterialPanel: return 32823;
-    case WindowId::TrackerPanel: return 32829;
-    case WindowId::SamplePanel: return 33030;
-    default: return 0;
-  }
-}
 
 // ---- file dialogs ------------------------------------------------------------------------------
 
@@ -565,13 +545,12 @@ void StartEditor(Application& app, const std::vector<std::string>& args) {
 bool RunCommand(Application& app, int command) {
   if (!app.ui) return false;
   if (RunLayoutCommand(app, command) || RunUndoCommand(app, command)) return true;
-  for (int type = 0; type < kObjectTypeCount; ++type)
-    if (kCreateCommands[type] == command) {
-      // The main window carries out all 28 creation commands of its menu, not only the first
-      // nineteen: the menu offers them all, and choosing one should never do nothing.
-      CreateObject(app, type);
-      return true;
-    }
+  if (const int type = CreatedType(command); type >= 0) {
+    // The main window carries out all 28 creation commands of its menu, not only the first
+    // nineteen: the menu offers them all, and choosing one should never do nothing.
+    CreateObject(app, type);
+    return true;
+  }
   if (command >= kFirstSceneEntry && command < kFirstSceneEntry + kMaxScenes) {
     SelectScene(app, command - kFirstSceneEntry);
     return true;
@@ -626,7 +605,7 @@ bool CloseRequested(Application& app, WindowId w) {
   if (w == WindowId::Main) return ConfirmDiscard(app);
   // A window's close box hides it through its Windows menu switch, so the menu's check mark and
   // the layout's hidden flag follow; the window itself stays.
-  const int command = SwitchOf(w);
+  const int command = ShowHideCommandOf(w);
   return command == 0 || !RunCommand(app, command);
 }
 

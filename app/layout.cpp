@@ -472,6 +472,12 @@ void PointerInWindow(Application& app, WindowId w) {
   if (w != WindowId::Main) app.ui->FocusWindow(w);
 }
 
+int ShowHideCommandOf(WindowId w) {
+  for (const LayoutWindow& lw : kWindows)
+    if (lw.id == w) return lw.command;
+  return 0;
+}
+
 bool RunLayoutCommand(Application& app, int command) {
   LayoutState& l = *app.layout;
   switch (command) {

@@ -77,6 +77,9 @@ bool RunLayoutCommand(Application& app, int command);
 // Tab (Shift+Tab back) and F1–F5. Returns false for any other key. The 3D view's own Tab steps
 // the modifier kinds, so the 3D view passes only F1–F5 here.
 bool LayoutKey(Application& app, const KeyEvent& key);
+// The Windows menu switch that shows and hides window w (its close box uses it too); 0 for the
+// main window.
+int ShowHideCommandOf(WindowId w);
 // The roll-up and focus rules, after a window took the autofocus and after "Save scheme".
 void UpdateLayout(Application& app);
 

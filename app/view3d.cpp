@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/create_commands.h"
 #include "app/layout.h"
 #include "app/panels.h"
 #include "app/texture_editor.h"
@@ -47,13 +48,6 @@ constexpr int kPanelPreviousModifier = 1101;
 constexpr int kPanelNextModifier = 1103;
 constexpr int kPanelNormalButton = 1084;
 constexpr int kKindList = 1100;
-
-// The creation commands in type order ("sphere" .. "marker").
-constexpr int kCreateCommands[kObjectTypeCount] = {
-    32787, 32804, 32789, 32790, 32791, 32792, 32793, 32794, 32788, 32796,
-    32797, 32798, 32799, 32800, 32801, 32802, 32803, 32830, 32831, 33021,
-    33022, 33023, 33035, 33036, 33037, 33038, 33039, 33040,
-};
 
 constexpr double kZoomMax = 255.0 / 64;
 constexpr double kZoomMiddle = 2;
@@ -1034,8 +1028,7 @@ void View3DFrameRequested(Application& app, uint32_t nowMs) {
 }
 
 bool View3DCommand(Application& app, int command) {
-  for (int type = 0; type < kObjectTypeCount; ++type) {
-    if (kCreateCommands[type] != command) continue;
+  if (const int type = CreatedType(command); type >= 0) {
     CreateObject(app, type);
     ComputeMarkers(app);
     RequestFrame(app);

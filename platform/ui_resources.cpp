@@ -53,37 +53,38 @@ bool Number(const std::string& word, int& value) {
   return true;
 }
 
-std::string LineError(int line, const std::string& what) {
-  return "line " + std::to_string(line) + ": " + what;
+// Splits each line of a table into words and hands the non-empty ones to `parse`, which returns
+// what is wrong with the line or "". The first complaint, prefixed with its line number, ends it.
+template <class Parse>
+bool ForEachLine(const std::string& text, std::string& error, Parse parse) {
+  std::istringstream in(text);
+  std::string line;
+  std::vector<std::string> w;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::string wrong;
+    if (Words(line, w, wrong) && !w.empty()) wrong = parse(w);
+    if (!wrong.empty()) {
+      error = "line " + std::to_string(number) + ": " + wrong;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
 bool ParseMenus(const std::string& text, std::vector<MenuTemplate>& out, std::string& error) {
   out.clear();
-  std::istringstream in(text);
-  std::string line;
   std::vector<std::vector<MenuItemTemplate>*> open;  // the entry lists being filled, innermost last
-  std::vector<std::string> w;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!Words(line, w, error)) {
-      error = LineError(number, error);
-      return false;
-    }
-    if (w.empty()) continue;
+  const bool parsed = ForEachLine(text, error, [&](const std::vector<std::string>& w) -> std::string {
     if (w[0] == "menu") {
       MenuTemplate m;
-      if (!open.empty() || w.size() != 2 || !Number(w[1], m.number)) {
-        error = LineError(number, "\"menu <number>\" outside any menu expected");
-        return false;
-      }
+      if (!open.empty() || w.size() != 2 || !Number(w[1], m.number))
+        return "\"menu <number>\" outside any menu expected";
       out.push_back(m);
       open.push_back(&out.back().items);
     } else if (open.empty()) {
-      error = LineError(number, "an entry outside any menu");
-      return false;
+      return "an entry outside any menu";
     } else if (w[0] == "end") {
       open.pop_back();
     } else if (w[0] == "separator") {
@@ -98,25 +99,20 @@ bool ParseMenus(const std::string& text, std::vector<MenuTemplate>& out, std::st
       open.push_back(&open.back()->back().children);
     } else if (w[0] == "item" && w.size() >= 3) {
       MenuItemTemplate it;
-      if (!Number(w[1], it.command)) {
-        error = LineError(number, "a command number expected");
-        return false;
-      }
+      if (!Number(w[1], it.command)) return "a command number expected";
       it.text = w[2];
       for (size_t k = 3; k < w.size(); ++k) {
         if (w[k] == "checked") it.checked = true;
         else if (w[k].rfind("tip=", 0) == 0) it.tip = w[k].substr(4);
-        else {
-          error = LineError(number, "unknown option " + w[k]);
-          return false;
-        }
+        else return "unknown option " + w[k];
       }
       open.back()->push_back(it);
     } else {
-      error = LineError(number, "unknown entry " + w[0]);
-      return false;
+      return "unknown entry " + w[0];
     }
-  }
+    return "";
+  });
+  if (!parsed) return false;
   if (!open.empty()) {
     error = "a menu or popup is not ended";
     return false;
@@ -135,24 +131,14 @@ bool ParsePanel(int panelNumber, const std::string& text, PanelTemplate& out, st
                 {"image", ControlKind::Image},   {"swatch", ControlKind::Swatch}};
   out = PanelTemplate{};
   out.number = panelNumber;
-  std::istringstream in(text);
-  std::string line;
-  std::vector<std::string> w;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!Words(line, w, error)) {
-      error = LineError(number, error);
-      return false;
-    }
-    if (w.empty()) continue;
+  return ForEachLine(text, error, [&](const std::vector<std::string>& w) -> std::string {
     if (w[0] == "title" && w.size() == 2) {
       out.title = w[1];
-      continue;
+      return "";
     }
     if (w[0] == "row" && w.size() == 1) {
       out.rows.emplace_back();
-      continue;
+      return "";
     }
     ControlTemplate c;
     bool known = false;
@@ -161,14 +147,8 @@ bool ParsePanel(int panelNumber, const std::string& text, PanelTemplate& out, st
         c.kind = k.kind;
         known = true;
       }
-    if (!known || w.size() < 2 || !Number(w[1], c.id)) {
-      error = LineError(number, "\"<kind> <id> [\"label\"] [options]\" expected");
-      return false;
-    }
-    if (out.rows.empty()) {
-      error = LineError(number, "a control before the first row");
-      return false;
-    }
+    if (!known || w.size() < 2 || !Number(w[1], c.id)) return "\"<kind> <id> [\"label\"] [options]\" expected";
+    if (out.rows.empty()) return "a control before the first row";
     size_t k = 2;
     if (w.size() > 2 && w[2].find('=') == std::string::npos) c.label = w[k++];
     for (; k < w.size(); ++k) {
@@ -182,21 +162,15 @@ bool ParsePanel(int panelNumber, const std::string& text, PanelTemplate& out, st
                    : name == "max" ? &c.maximum
                                    : nullptr;
       if (name == "tip") c.tip = value;
-      else if (!field || !Number(value, *field)) {
-        error = LineError(number, "bad option " + w[k]);
-        return false;
-      }
+      else if (!field || !Number(value, *field)) return "bad option " + w[k];
     }
     if (c.id >= 0)
       for (const auto& row : out.rows)
         for (const auto& other : row)
-          if (other.id == c.id) {
-            error = LineError(number, "control " + std::to_string(c.id) + " appears twice");
-            return false;
-          }
+          if (other.id == c.id) return "control " + std::to_string(c.id) + " appears twice";
     out.rows.back().push_back(c);
-  }
-  return true;
+    return "";
+  });
 }
 
 namespace {

@@ -10,6 +10,7 @@
 // wrapped before it is read. Within the slider ranges this changes no result.
 #include "texgen/filters.h"
 
+#include "platform/cpu.h"
 #include "texgen/generators.h"
 
 #include <algorithm>
@@ -93,7 +94,6 @@ BlurChainFn BlurChainAvx2();
 RotorZoomRowsFn RotorZoomRowsAvx2();
 
 namespace {
-bool HasAvx2();
 LenzRowFn LenzRowWide();
 SinDistortRowFn SinDistortRowWide();
 MapShiftRowFn MapShiftRowWide();
@@ -277,7 +277,7 @@ void RotorZoomTransform(const uint32_t* source, uint32_t* target, int size, cons
   // pixel from x and y would round differently.
   double rowX = x0, rowY = y0;
   int64_t y = 0;
-  static const RotorZoomRowsFn wide = HasAvx2() ? RotorZoomRowsAvx2() : nullptr;
+  static const RotorZoomRowsFn wide = CpuHasAvx2() ? RotorZoomRowsAvx2() : nullptr;
   if (wide && FilterLanes() >= 32 && S % 8 == 0 && S <= kMaxSize) {
     // The row starts are running sums too, taken first; then the rows go eight at a time, on any
     // thread (each reads the source and writes only its own rows).
@@ -768,7 +768,7 @@ BlurBlocksFn BlurBlocksFor(const BlurPass& b, int& width) {
 // apply): the others are not behind the pixel or at least 8 back, and the chunks are no longer
 // than the nearest of those.
 bool BlurPassChained(const BlurZones& z, const BlurPass& b) {
-  static const BlurChainFn chain = HasAvx2() ? BlurChainAvx2() : nullptr;
+  static const BlurChainFn chain = CpuHasAvx2() ? BlurChainAvx2() : nullptr;
   if (!chain || FilterLanes() < 32 || z.liveCount % 8 != 0) return false;
   int near = -1, nearCount = 0;
   int64_t far = 2048;
@@ -1287,20 +1287,12 @@ namespace {
 
 std::atomic<int> laneLimit{32};
 
-bool HasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-#else
-  return false;
-#endif
-}
 
 // The vector row function for a filter: AVX2 where the processor has it and the lane limit
 // allows, else SSE2, else none (the byte loop).
 template <int Filter>
 NeighbourRowFn VectorRow() {
-  static const NeighbourRowFn wide = HasAvx2() ? NeighbourRowAvx2(Filter) : nullptr;
+  static const NeighbourRowFn wide = CpuHasAvx2() ? NeighbourRowAvx2(Filter) : nullptr;
   const int lanes = FilterLanes();
   if (lanes >= 32 && wide) return wide;
 #if defined(__SSE2__)
@@ -1404,7 +1396,7 @@ void Neighbourhood(TextureOpContext& c) {
   const Kernel k;
   const auto vectorRow = VectorRow<Filter>();
   // Sharpen under AVX2 takes rows two at a time where it can; any row it leaves goes below.
-  static const SharpenRowsFn sharpenRows = Filter == kNbSharpen && HasAvx2() ? SharpenRowsAvx2() : nullptr;
+  static const SharpenRowsFn sharpenRows = Filter == kNbSharpen && CpuHasAvx2() ? SharpenRowsAvx2() : nullptr;
   const SharpenRowsFn twoRows = FilterLanes() >= 32 ? sharpenRows : nullptr;
   for (int y = 0; y < S; ++y) {
     if (twoRows && y + 1 < S) {
@@ -1448,23 +1440,23 @@ void Sharpen(TextureOpContext& c) { Neighbourhood<SharpenKernel, kNbSharpen>(c);
 
 namespace {
 MapShiftRowFn MapShiftRowWide() {
-  static const MapShiftRowFn wide = HasAvx2() ? MapShiftRowAvx2() : nullptr;
+  static const MapShiftRowFn wide = CpuHasAvx2() ? MapShiftRowAvx2() : nullptr;
   return wide;
 }
 BlurBlocksFn BlurBlocksWide() {
-  static const BlurBlocksFn wide = HasAvx2() ? BlurBlocksAvx2() : nullptr;
+  static const BlurBlocksFn wide = CpuHasAvx2() ? BlurBlocksAvx2() : nullptr;
   return wide;
 }
 LenzRowFn LenzRowWide() {
-  static const LenzRowFn wide = HasAvx2() ? LenzRowAvx2() : nullptr;
+  static const LenzRowFn wide = CpuHasAvx2() ? LenzRowAvx2() : nullptr;
   return wide;
 }
 SinDistortRowFn SinDistortRowWide() {
-  static const SinDistortRowFn wide = HasAvx2() ? SinDistortRowAvx2() : nullptr;
+  static const SinDistortRowFn wide = CpuHasAvx2() ? SinDistortRowAvx2() : nullptr;
   return wide;
 }
 TilingRowFn TilingRowWide() {
-  static const TilingRowFn wide = HasAvx2() ? TilingRowAvx2() : nullptr;
+  static const TilingRowFn wide = CpuHasAvx2() ? TilingRowAvx2() : nullptr;
   return wide;
 }
 }  // namespace
@@ -1476,7 +1468,7 @@ void SetFilterLaneLimit(int bytes) { laneLimit.store(bytes, std::memory_order_re
 
 int FilterLanes() {
   const int limit = laneLimit.load(std::memory_order_relaxed);
-  if (limit >= 32 && HasAvx2()) return 32;
+  if (limit >= 32 && CpuHasAvx2()) return 32;
 #if defined(__SSE2__)
   if (limit >= 16) return 16;
 #endif

@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/cpu.h"
 #include "platform/runtime_random.h"
 #include "texgen/filters.h"
 #include "texgen/generators.h"
@@ -75,14 +76,6 @@ CellSpanFn CellSpanAvx2();
 
 namespace {
 
-bool CpuHasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-#else
-  return false;
-#endif
-}
 
 #if defined(__SSE2__)
 // The SSE2 span: the AVX2 span's steps two pixels at a time (the shades below 2^15, so the 16-bit

@@ -6,6 +6,7 @@
 
 #include "device/soft_device/soft_core.h"
 #include "device/soft_device/spans.h"
+#include "platform/cpu.h"
 
 // The 8-lane span code is only ever inlined into its AVX2 function; the note on passing AVX
 // vectors between functions compiled without AVX does not apply.
@@ -340,13 +341,9 @@ void TriangleSpans4(const RasterState& rs, const SetupTri& tri, const TileTarget
 }
 
 
-bool HaveAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
 
 using TriangleSpansFn = void (*)(const RasterState&, const SetupTri&, const TileTarget&);
-std::atomic<TriangleSpansFn> triangleSpans{HaveAvx2() ? TriangleSpans8 : TriangleSpans4};
+std::atomic<TriangleSpansFn> triangleSpans{CpuHasAvx2() ? TriangleSpans8 : TriangleSpans4};
 
 // Which texture arguments the span path knows, as its sources: 0 diffuse (CURRENT is the diffuse
 // colour in the first stage), 1 texture, 2 white (the texture factor, never set); -1 otherwise.
@@ -366,7 +363,7 @@ bool SpanOp(uint32_t op) { return op == kTopSelectArg1 || op == kTopSelectArg2 |
 }  // namespace
 
 int SetSpanWidth(int lanes) {
-  if (lanes == 8 && HaveAvx2())
+  if (lanes == 8 && CpuHasAvx2())
     triangleSpans = TriangleSpans8;
   else if (lanes == 4)
     triangleSpans = TriangleSpans4;
