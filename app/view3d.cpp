@@ -12,6 +12,7 @@
 #include "app/commands.h"
 #include "app/create_commands.h"
 #include "app/layout.h"
+#include "app/panel_common.h"
 #include "app/panels.h"
 #include "app/texture_editor.h"
 #include "app/undo.h"
@@ -59,28 +60,17 @@ constexpr int kLastCameraSlot = kCameraSlotCount - 1;  // 255
 
 ViewState& View(Application& app) { return *app.view3d; }
 double* Camera(Application& app) { return app.editor.camera; }
-int Scene(const Application& app) { return app.editor.currentScene % kMaxScenes; }
-int ObjectCount(const Application& app) {
-  return std::min<int>(app.project->objectCount[Scene(app)], kMaxObjects);
+// The scene, the count, the selection and the current modifier come from the panels' helpers
+// (app/panel_common.h). Only an object in use can be moved, copied or centred on; the two below
+// name the selected slot's records for the callers that checked HasSelectedObject first.
+bool HasSelectedObject(const Application& app) { return SelectedIndexOf(app) < ObjectCountOf(app); }
+ObjectRecord& SelectedRecord(Application& app) {
+  return app.project->scenes.objects[SceneOf(app)][SelectedIndexOf(app)];
 }
-int SelectedIndex(const Application& app) { return app.editor.currentObject[Scene(app)]; }
-// Only an object in use can be moved, copied or centred on.
-bool HasSelectedObject(const Application& app) { return SelectedIndex(app) < ObjectCount(app); }
-ObjectRecord& SelectedObject(Application& app) {
-  return app.project->scenes.objects[Scene(app)][SelectedIndex(app)];
+ModifierStack& SelectedStackRecord(Application& app) {
+  return app.project->scenes.stacks[SceneOf(app)][SelectedIndexOf(app)];
 }
-ModifierStack& SelectedStack(Application& app) {
-  return app.project->scenes.stacks[Scene(app)][SelectedIndex(app)];
-}
-int StackCount(Application& app) { return std::min<int>(SelectedStack(app).count, kMaxModifiers); }
-// The current modifier when it exists in the selected object's stack, else null: a selection
-// left outside the stack (by a load, an undo, another panel) never reaches past the records.
-ModifierRecord* CurrentModifier(Application& app) {
-  if (!HasSelectedObject(app)) return nullptr;
-  const int m = app.editor.currentModifier;
-  if (m < 0 || m >= StackCount(app)) return nullptr;
-  return &SelectedStack(app).modifiers[m];
-}
+int StackCount(Application& app) { return std::min<int>(SelectedStackRecord(app).count, kMaxModifiers); }
 
 int32_t Trunc32(double v) {
   if (!(v == v)) return 0;
@@ -136,7 +126,7 @@ void UndoLastChange(Application& app) {
 // ---- markers ---------------------------------------------------------------------------------
 
 void MarkersAt(Application& app, double angle, ViewMarker* objectMarker, ViewMarker* modifierMarker) {
-  const ObjectRecord& o = SelectedObject(app);
+  const ObjectRecord& o = SelectedRecord(app);
   static const ModifierRecord kNone{};
   const ModifierRecord* current = CurrentModifier(app);
   const ModifierRecord& m = current ? *current : kNone;
@@ -271,7 +261,7 @@ void ViewAngleKey(Application& app, int angle) {
 
 void CentreOnObject(Application& app) {
   if (!HasSelectedObject(app)) return;
-  const ObjectRecord& o = SelectedObject(app);
+  const ObjectRecord& o = SelectedRecord(app);
   double* c = Camera(app);
   MoveCamera(app, o.x - c[kCamEyeX], o.y - c[kCamEyeY], o.z - c[kCamEyeZ]);
   ComputeMarkers(app);
@@ -283,8 +273,8 @@ void CentreOnObject(Application& app) {
 void CopyObject(Application& app) {
   if (!HasSelectedObject(app)) return;
   ObjectClipboard& clip = View(app).objectClipboard;
-  clip.object = SelectedObject(app);
-  clip.stack = SelectedStack(app);
+  clip.object = SelectedRecord(app);
+  clip.stack = SelectedStackRecord(app);
   clip.stack.count = static_cast<uint8_t>(std::min<int>(clip.stack.count, kMaxModifiers));
   clip.full = true;
 }
@@ -294,8 +284,8 @@ void CopyObject(Application& app) {
 // earlier object must not make the pasted object a clone master.
 void PasteObject(Application& app) {
   const ObjectClipboard& clip = View(app).objectClipboard;
-  const int scene = Scene(app);
-  const int n = ObjectCount(app);
+  const int scene = SceneOf(app);
+  const int n = ObjectCountOf(app);
   if (!clip.full || n >= kMaxObjects) return;
   SceneTables& t = app.project->scenes;
   t.objects[scene][n] = clip.object;
@@ -324,7 +314,7 @@ void ModifierChanged(Application& app) {
 // A full stack takes nothing.
 void InsertModifierCopy(Application& app) {
   if (!HasSelectedObject(app)) return;
-  ModifierStack& st = SelectedStack(app);
+  ModifierStack& st = SelectedStackRecord(app);
   const int count = StackCount(app);
   if (count >= kMaxModifiers) return;
   if (count == 0) {
@@ -344,7 +334,7 @@ void InsertModifierCopy(Application& app) {
 
 void RemoveCurrentModifier(Application& app) {
   if (!HasSelectedObject(app)) return;
-  ModifierStack& st = SelectedStack(app);
+  ModifierStack& st = SelectedStackRecord(app);
   const int count = StackCount(app);
   if (count == 0) return;
   const int c = std::clamp(app.editor.currentModifier, 0, count - 1);
@@ -463,7 +453,7 @@ int Drag(Application& app, bool modifier, int x, int y, int rawX, int rawY) {
   const int xp = x + marker.x - start.x;
   const int yp = y + (v.verticalMode == 0 ? marker.height : marker.depth) - start.y;
   const double a = -xp;
-  ObjectRecord& o = SelectedObject(app);
+  ObjectRecord& o = SelectedRecord(app);
   const double* c = Camera(app);
   // The object's place is subtracted too for a modifier, whose centre is kept relative to it.
   const double ox = modifier ? o.x : 0, oy = modifier ? o.y : 0, oz = modifier ? o.z : 0;
@@ -524,7 +514,7 @@ void CtrlRotation(Application& app, int x, int y) {
 void Pick(Application& app, int rawX, int rawY) {
   ViewState& v = View(app);
   EditorState& e = app.editor;
-  const int scene = Scene(app);
+  const int scene = SceneOf(app);
   const uint8_t before = e.currentObject[scene];
   const ObjectRecord beforeRecord = app.project->scenes.objects[scene][before];
   ViewToggles& toggles = e.view;
@@ -533,7 +523,7 @@ void Pick(Application& app, int rawX, int rawY) {
   const int vx = static_cast<int>(int64_t{rawX} * app.workspace.viewWidth / w);
   const int vy = static_cast<int>(int64_t{rawY} * app.workspace.viewHeight / h);
   const int picked = PickView(*app.renderer, vx, vy);
-  if (picked >= ObjectCount(app)) {
+  if (picked >= ObjectCountOf(app)) {
     e.currentObject[scene] = before;
     app.project->scenes.objects[scene][before] = beforeRecord;
     toggles.linkPick = linkBefore;
@@ -549,7 +539,7 @@ void Pick(Application& app, int rawX, int rawY) {
   ComputeMarkers(app);
   RefreshModifiersPanel(app);
   if (e.textureMaterialAutofocus == 1 && HasSelectedObject(app)) {
-    const ObjectRecord& o = SelectedObject(app);
+    const ObjectRecord& o = SelectedRecord(app);
     e.currentMaterial = o.material;
     RefreshMaterialPanel(app);
     SelectTexture(*app.textures, o.textureSlot);
@@ -579,7 +569,7 @@ void LeftDown(Application& app, const PointerEvent& e) {
     // A playing timeline slides from its snapshot: the scene's records as they are now go there,
     // so that the slides start from where the author puts things.
     if (app.timeline && app.timeline->snapshot) {
-      const int scene = Scene(app);
+      const int scene = SceneOf(app);
       std::copy(app.project->scenes.objects[scene], app.project->scenes.objects[scene] + kObjectSlots,
                 app.timeline->snapshot->objects[scene]);
     }
@@ -813,9 +803,9 @@ void KeyDown(Application& app, const KeyEvent& k) {
       break;
     case 'T':
       if (!HasSelectedObject(app)) break;
-      e.currentMaterial = SelectedObject(app).material;
+      e.currentMaterial = SelectedRecord(app).material;
       RefreshMaterialPanel(app);
-      SelectTexture(*app.textures, SelectedObject(app).textureSlot);
+      SelectTexture(*app.textures, SelectedRecord(app).textureSlot);
       RefreshTexturePanel(app);
       break;
     case 'M': WriteCamera(app); break;
@@ -907,9 +897,9 @@ struct Signature {
 // The scenes a frame of the current scene draws: itself, or the scenes its layers name.
 uint64_t DrawnScenes(const Application& app) {
   const Project& p = *app.project;
-  const int scene = Scene(app);
+  const int scene = SceneOf(app);
   uint64_t scenes = 0;
-  for (int i = 0; i < ObjectCount(app); ++i) {
+  for (int i = 0; i < ObjectCountOf(app); ++i) {
     const ObjectRecord& o = p.scenes.objects[scene][i];
     if (o.type == kTypeRenderScene && o.x >= 0 && o.x < kMaxScenes) scenes |= uint64_t{1} << o.x;
   }
@@ -922,7 +912,7 @@ uint64_t ViewSignature(const Application& app) {
   Signature s;
   s.Value(e.camera);
   s.Value(e.currentScene);
-  s.Value(e.currentObject[Scene(app)]);
+  s.Value(e.currentObject[SceneOf(app)]);
   s.Value(e.currentModifier);
   s.Value(e.viewMode);
   s.Value(e.view);
@@ -932,7 +922,7 @@ uint64_t ViewSignature(const Application& app) {
   s.Value(r.clockFrozen);
   s.Value(r.timeOrigin);
   s.Value(app.textures->animationOff);
-  const uint64_t scenes = DrawnScenes(app) | (uint64_t{1} << Scene(app));
+  const uint64_t scenes = DrawnScenes(app) | (uint64_t{1} << SceneOf(app));
   for (int scene = 0; scene < kMaxScenes; ++scene) {
     if (!(scenes >> scene & 1)) continue;
     const int n = std::min<int>(p.objectCount[scene], kMaxObjects);
