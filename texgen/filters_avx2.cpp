@@ -3,8 +3,6 @@
 // to the rest of the program but the one lookup function, and it includes no library header, so
 // no AVX2 code can be picked for a shared inline function of another translation unit.
 #if defined(__AVX2__)
-#include <algorithm>
-#include <cmath>
 #include <immintrin.h>
 #endif
 
@@ -556,105 +554,166 @@ void BlurChain(unsigned* V, long long count, const long long* offsets, int near,
 }
 
 // Eight rows of RotorZoom side by side, one to a double lane (rows 0..3 and 4..7 in two
-// registers), eight columns at a time: each lane accumulates its row's position step by step
+// registers), in blocks of eight columns: each lane accumulates its row's position step by step
 // exactly as the scalar loop does (startX/startY: the rows' start positions), and the stretch is
 // the same product and division by 64 (an exact multiplication by 1/64; with both stretches 64 the
 // product and the division give the position itself, bit for bit, and are skipped). A position is
 // inside where its floor is 0 .. S - 1, which for a real is 0 <= v < S; truncating the floor of NaN
-// or of anything beyond 32 bits gives 0x80000000, outside too. A column of eight is one gather, in
-// which the lanes outside read nothing and give 0 (black); four columns of eight rows are turned
-// into runs along each row, which keep their own alpha. out: the first row (S pixels a
-// row). Returns the columns done.
+// or of anything beyond 32 bits gives 0x80000000, outside too. out: the first row (S pixels a
+// row); S is a multiple of 8. Returns the columns done.
+//
+// A block's 64 source offsets go to a small table, column by column as the lanes hold them, and
+// are then read back a row at a time, each row's eight pixels read one by one straight into a
+// vector: that needs no turning of columns into rows, and single reads came out faster than
+// gathers, which on this kind of core cost about a cycle a lane whether the lane reads or not.
+// Along a row both coordinates move one way (each step adds the same value, and rounding keeps
+// the order), so a row's inside pixels are one run. A block whose every lane starts farther inside
+// than eight steps can move (with a pixel to spare for the roundings) is read without checks;
+// one whose every lane starts that far outside is black; the rest are checked pixel by pixel.
 template <bool kUnit, bool kPow2, bool kMagic>
 long long RotorZoomRowsOf(const unsigned* source, unsigned* out, long long S, const double* startX,
-                          const double* startY, double dxD, double dyD, double kxD, double kyD) {
+                          const double* startY, double dxD, double dyD, double kxD, double kyD, double boundX,
+                          double boundY) {
   const __m256d ddx = _mm256_set1_pd(dxD), ddy = _mm256_set1_pd(dyD), kx = _mm256_set1_pd(kxD),
                 ky = _mm256_set1_pd(kyD), inv64 = _mm256_set1_pd(1.0 / 64);
   const __m256i last = _mm256_set1_epi32(static_cast<int>(S - 1)), size = _mm256_set1_epi32(static_cast<int>(S));
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u)), ones = _mm256_set1_epi32(-1);
   const __m128i shift = _mm_cvtsi32_si128(__builtin_ctzll(static_cast<unsigned long long>(S)));
   __m256d X[2] = {_mm256_loadu_pd(startX), _mm256_loadu_pd(startX + 4)};
   __m256d Y[2] = {_mm256_loadu_pd(startY), _mm256_loadu_pd(startY + 4)};
+  auto stretched = [&](__m256d v, __m256d k) { return kUnit ? v : _mm256_mul_pd(_mm256_mul_pd(k, v), inv64); };
   // With every coordinate of the band below 2^30 in size (kMagic, checked by the caller), a floor
   // f plus 1.5 * 2^52 is exact and holds f in its low 32 bits (two's complement), so the eight
   // floors are the low halves of two vectors taken by one shuffle, instead of two conversions of
   // two operations each and an insert. The shuffle leaves the lanes in the order of rows 0, 1, 4,
-  // 5 | 2, 3, 6, 7; the stores below follow that order.
+  // 5 | 2, 3, 6, 7; the rows read back follow that order.
   const __m256d magic = _mm256_set1_pd(6755399441055744.0);
   auto floors = [&](const __m256d v[2], const __m256d k) {
     if (kMagic) {
       __m256d f[2];
-      for (int h = 0; h < 2; ++h)
-        f[h] = _mm256_add_pd(_mm256_floor_pd(kUnit ? v[h] : _mm256_mul_pd(_mm256_mul_pd(k, v[h]), inv64)), magic);
+      for (int h = 0; h < 2; ++h) f[h] = _mm256_add_pd(_mm256_floor_pd(stretched(v[h], k)), magic);
       return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castpd_ps(f[0]), _mm256_castpd_ps(f[1]), 0x88));
     }
     __m128i i[2];
-    for (int h = 0; h < 2; ++h)
-      i[h] = _mm256_cvttpd_epi32(_mm256_floor_pd(kUnit ? v[h] : _mm256_mul_pd(_mm256_mul_pd(k, v[h]), inv64)));
+    for (int h = 0; h < 2; ++h) i[h] = _mm256_cvttpd_epi32(_mm256_floor_pd(stretched(v[h], k)));
     return _mm256_inserti128_si256(_mm256_castsi128_si256(i[0]), i[1], 1);
   };
-  auto column = [&]() {
-    const __m256i ix = floors(X, kx), iy = floors(Y, ky);
-    __m256i got;
-    if (kPow2) {
-      // S a power of two: both floors lie in 0 .. S - 1 exactly where neither has a bit at or
-      // above S's, and the row's offset is a shift.
-      const __m256i in = _mm256_cmpeq_epi32(_mm256_andnot_si256(last, _mm256_or_si256(ix, iy)), _mm256_setzero_si256());
-      got = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(source),
-                                        _mm256_or_si256(ix, _mm256_sll_epi32(iy, shift)), in, 4);
-    } else {
-      const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(ix, last), ix),
-                                          _mm256_cmpeq_epi32(_mm256_min_epu32(iy, last), iy));
-      got = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(source),
-                                        _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, size)), in, 4);
-    }
+  auto offsetOf = [&](__m256i ix, __m256i iy) {
+    return kPow2 ? _mm256_or_si256(ix, _mm256_sll_epi32(iy, shift)) : _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, size));
+  };
+  auto inside = [&](__m256i ix, __m256i iy) {
+    // S a power of two: both floors lie in 0 .. S - 1 exactly where neither has a bit at or above S's.
+    if (kPow2) return _mm256_cmpeq_epi32(_mm256_andnot_si256(last, _mm256_or_si256(ix, iy)), _mm256_setzero_si256());
+    return _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(ix, last), ix),
+                            _mm256_cmpeq_epi32(_mm256_min_epu32(iy, last), iy));
+  };
+  auto step = [&]() {
     for (int h = 0; h < 2; ++h) {
       X[h] = _mm256_add_pd(X[h], ddx);
       Y[h] = _mm256_add_pd(Y[h], ddy);
     }
-    return got;
   };
-  // Four columns of eight rows as four vectors, each holding four pixels of a row in either half:
-  // the unpacks turn both halves' 4 x 4 blocks at once.
-  auto turn = [](const __m256i c[4], __m256i rows[4]) {
-    const __m256i t0 = _mm256_unpacklo_epi32(c[0], c[1]), t1 = _mm256_unpackhi_epi32(c[0], c[1]);
-    const __m256i t2 = _mm256_unpacklo_epi32(c[2], c[3]), t3 = _mm256_unpackhi_epi32(c[2], c[3]);
-    rows[0] = _mm256_unpacklo_epi64(t0, t2), rows[1] = _mm256_unpackhi_epi64(t0, t2);
-    rows[2] = _mm256_unpacklo_epi64(t1, t3), rows[3] = _mm256_unpackhi_epi64(t1, t3);
+  // Where a block's lanes lie, from their stretched coordinates at its first column. A coordinate
+  // moves one way by its step s a column (the stretch's product rounds both ways alike), so over
+  // the block's other seven columns it moves at most 7 |s| and the roundings, which the band's
+  // bound on every coordinate bounds: a lane starting on the inner side of the margin on the side
+  // it moves to stays in, one starting beyond the far margin, or on the outside it moves away
+  // from, stays out.
+  const double limit = static_cast<double>(S);
+  auto sides = [&](double stepD, double k, double bound, __m256d& inLow, __m256d& inHigh, __m256d& outLow, __m256d& outHigh) {
+    const double s = kUnit ? stepD : k * stepD / 64;
+    const double m = 7 * __builtin_fabs(s) * (1 + 1.0 / (1 << 20)) + (bound + 1) / 35184372088832.0;  // 2^45
+    inLow = _mm256_set1_pd(s < 0 ? m : 0), inHigh = _mm256_set1_pd(s > 0 ? limit - m : limit);
+    outLow = _mm256_set1_pd(s > 0 ? -m : 0), outHigh = _mm256_set1_pd(s < 0 ? limit + m : limit);
+  };
+  __m256d inLowX, inHighX, outLowX, outHighX, inLowY, inHighY, outLowY, outHighY;
+  sides(dxD, kxD, boundX, inLowX, inHighX, outLowX, outHighX);
+  sides(dyD, kyD, boundY, inLowY, inHighY, outLowY, outHighY);
+  enum Kind { kInside, kOutside, kMixed };
+  auto classify = [&]() {
+    int in = 0xFF, out = 0xFF;
+    for (int h = 0; h < 2; ++h) {
+      const __m256d sx = stretched(X[h], kx), sy = stretched(Y[h], ky);
+      const __m256d i = _mm256_and_pd(
+          _mm256_and_pd(_mm256_cmp_pd(sx, inLowX, _CMP_GE_OQ), _mm256_cmp_pd(sx, inHighX, _CMP_LT_OQ)),
+          _mm256_and_pd(_mm256_cmp_pd(sy, inLowY, _CMP_GE_OQ), _mm256_cmp_pd(sy, inHighY, _CMP_LT_OQ)));
+      const __m256d o = _mm256_or_pd(
+          _mm256_or_pd(_mm256_cmp_pd(sx, outLowX, _CMP_LT_OQ), _mm256_cmp_pd(sx, outHighX, _CMP_GE_OQ)),
+          _mm256_or_pd(_mm256_cmp_pd(sy, outLowY, _CMP_LT_OQ), _mm256_cmp_pd(sy, outHighY, _CMP_GE_OQ)));
+      in &= _mm256_movemask_pd(i) << (4 * h) | (0xF0 >> (4 * h));
+      out &= _mm256_movemask_pd(o) << (4 * h) | (0xF0 >> (4 * h));
+    }
+    return in == 0xFF ? kInside : out == 0xFF ? kOutside : kMixed;
   };
   // The pixels keep their own alpha: one byte blend a row, the alpha bytes taken from the pixel.
   auto put = [&](unsigned* at, __m256i v) {
     __m256i* p = reinterpret_cast<__m256i*>(at);
     _mm256_storeu_si256(p, _mm256_blendv_epi8(v, _mm256_loadu_si256(p), alpha));
   };
+  static constexpr int kMagicRow[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+  auto rowOf = [](int lane) { return kMagic ? kMagicRow[lane] : lane; };
+  // Lanes that have had a pixel inside: once all have and a block is outside, each lane's run is
+  // behind it and the rest of the band is black.
+  int seen = 0;
   long long x = 0;
-  // Eight columns a step: two sets of four columns turned into rows, whose halves then make one
-  // run of eight along each row (one full store a row instead of two half stores).
   for (; x + 8 <= S; x += 8) {
-    __m256i c[4], a[4], b[4];
-    for (int k = 0; k < 4; ++k) c[k] = column();
-    turn(c, a);
-    for (int k = 0; k < 4; ++k) c[k] = column();
-    turn(c, b);
-    for (int r = 0; r < 4; ++r) {
-      // The halves' rows: 0..3 | 4..7, or with kMagic 0, 1, 4, 5 | 2, 3, 6, 7.
-      const int lowRow = kMagic ? (r & 1) + (r & 2) * 2 : r, highRow = kMagic ? lowRow + 2 : r + 4;
-      put(out + lowRow * S + x, _mm256_permute2x128_si256(a[r], b[r], 0x20));
-      put(out + highRow * S + x, _mm256_permute2x128_si256(a[r], b[r], 0x31));
+    const Kind kind = classify();
+    if (kind == kOutside) {
+      for (int r = 0; r < 8; ++r) put(out + r * S + x, _mm256_setzero_si256());
+      if (seen == 0xFF) continue;  // no need to move on
+      for (int k = 0; k < 8; ++k) step();
+      continue;
     }
-  }
-  for (; x + 4 <= S; x += 4) {
-    __m256i c[4];
-    for (int k = 0; k < 4; ++k) c[k] = column();
-    __m256i rows[4];
-    turn(c, rows);
-    for (int r = 0; r < 4; ++r) {
-      const int lowRow = kMagic ? (r & 1) + (r & 2) * 2 : r, highRow = kMagic ? lowRow + 2 : r + 4;
-      unsigned* hi = out + highRow * S + x;
-      unsigned* lo = out + lowRow * S + x;
-      const __m256i own = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(hi), reinterpret_cast<const __m128i*>(lo));
-      _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(hi), reinterpret_cast<__m128i*>(lo),
-                           _mm256_blendv_epi8(rows[r], own, alpha));
+    alignas(32) unsigned at[8][8];  // [column][lane]; ~0u where the pixel is outside
+    bool allIn = true;
+    if (kind == kInside) {
+      for (int k = 0; k < 8; ++k) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at[k]), offsetOf(floors(X, kx), floors(Y, ky)));
+        step();
+      }
+      seen = 0xFF;
+    } else {
+      __m256i anyIn = _mm256_setzero_si256(), everyIn = ones;
+      for (int k = 0; k < 8; ++k) {
+        const __m256i ix = floors(X, kx), iy = floors(Y, ky);
+        const __m256i in = inside(ix, iy);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at[k]), _mm256_blendv_epi8(ones, offsetOf(ix, iy), in));
+        anyIn = _mm256_or_si256(anyIn, in);
+        everyIn = _mm256_and_si256(everyIn, in);
+        step();
+      }
+      seen |= _mm256_movemask_ps(_mm256_castsi256_ps(anyIn));
+      if (_mm256_testz_si256(anyIn, anyIn)) {
+        for (int r = 0; r < 8; ++r) put(out + r * S + x, _mm256_setzero_si256());
+        continue;
+      }
+      allIn = _mm256_testc_si256(everyIn, ones);
+    }
+    if (allIn) {
+      // Two rows at a time: their offsets in a column are neighbours, one read of eight bytes.
+      for (int l = 0; l < 8; l += 2) {
+        unsigned long long pair[8];
+        for (int k = 0; k < 8; ++k) __builtin_memcpy(&pair[k], &at[k][l], sizeof pair[k]);
+        auto pixel = [&](int k, int second) {
+          return static_cast<int>(source[second ? pair[k] >> 32 : pair[k] & 0xFFFFFFFFu]);
+        };
+        __m128i a0 = _mm_cvtsi32_si128(pixel(0, 0)), a1 = _mm_cvtsi32_si128(pixel(4, 0));
+        __m128i b0 = _mm_cvtsi32_si128(pixel(0, 1)), b1 = _mm_cvtsi32_si128(pixel(4, 1));
+        a0 = _mm_insert_epi32(a0, pixel(1, 0), 1), a1 = _mm_insert_epi32(a1, pixel(5, 0), 1);
+        b0 = _mm_insert_epi32(b0, pixel(1, 1), 1), b1 = _mm_insert_epi32(b1, pixel(5, 1), 1);
+        a0 = _mm_insert_epi32(a0, pixel(2, 0), 2), a1 = _mm_insert_epi32(a1, pixel(6, 0), 2);
+        b0 = _mm_insert_epi32(b0, pixel(2, 1), 2), b1 = _mm_insert_epi32(b1, pixel(6, 1), 2);
+        a0 = _mm_insert_epi32(a0, pixel(3, 0), 3), a1 = _mm_insert_epi32(a1, pixel(7, 0), 3);
+        b0 = _mm_insert_epi32(b0, pixel(3, 1), 3), b1 = _mm_insert_epi32(b1, pixel(7, 1), 3);
+        put(out + rowOf(l) * S + x, _mm256_inserti128_si256(_mm256_castsi128_si256(a0), a1, 1));
+        put(out + rowOf(l + 1) * S + x, _mm256_inserti128_si256(_mm256_castsi128_si256(b0), b1, 1));
+      }
+    } else {
+      for (int l = 0; l < 8; ++l) {
+        alignas(32) unsigned row[8];
+        for (int k = 0; k < 8; ++k) row[k] = at[k][l] == ~0u ? 0u : source[at[k][l]];  // black outside
+        put(out + rowOf(l) * S + x, _mm256_load_si256(reinterpret_cast<const __m256i*>(row)));
+      }
     }
   }
   return x;
@@ -667,21 +726,22 @@ long long RotorZoomRows(const unsigned* source, unsigned* out, long long S, cons
   // part in 2^53, S steps from the largest start; the stretch scales it by |k| / 64.
   double startMost[2] = {0, 0};
   for (int r = 0; r < 8; ++r) {
-    startMost[0] = std::max(startMost[0], std::fabs(startX[r]));
-    startMost[1] = std::max(startMost[1], std::fabs(startY[r]));
+    const double ax = __builtin_fabs(startX[r]), ay = __builtin_fabs(startY[r]);
+    startMost[0] = ax > startMost[0] ? ax : startMost[0];
+    startMost[1] = ay > startMost[1] ? ay : startMost[1];
   }
   const double grow = 1 + 1.0 / (1 << 20);
-  const double boundX = (startMost[0] + S * std::fabs(dx)) * grow * (unit ? 1 : std::fabs(kx) / 64 * grow) + 1;
-  const double boundY = (startMost[1] + S * std::fabs(dy)) * grow * (unit ? 1 : std::fabs(ky) / 64 * grow) + 1;
+  const double boundX = (startMost[0] + S * __builtin_fabs(dx)) * grow * (unit ? 1 : __builtin_fabs(kx) / 64 * grow) + 1;
+  const double boundY = (startMost[1] + S * __builtin_fabs(dy)) * grow * (unit ? 1 : __builtin_fabs(ky) / 64 * grow) + 1;
   const bool magic = boundX < 1073741824.0 && boundY < 1073741824.0;  // also false for NaN
   if ((S & (S - 1)) == 0 && magic)
-    return unit ? RotorZoomRowsOf<true, true, true>(source, out, S, startX, startY, dx, dy, kx, ky)
-                : RotorZoomRowsOf<false, true, true>(source, out, S, startX, startY, dx, dy, kx, ky);
+    return unit ? RotorZoomRowsOf<true, true, true>(source, out, S, startX, startY, dx, dy, kx, ky, boundX, boundY)
+                : RotorZoomRowsOf<false, true, true>(source, out, S, startX, startY, dx, dy, kx, ky, boundX, boundY);
   if ((S & (S - 1)) == 0)
-    return unit ? RotorZoomRowsOf<true, true, false>(source, out, S, startX, startY, dx, dy, kx, ky)
-                : RotorZoomRowsOf<false, true, false>(source, out, S, startX, startY, dx, dy, kx, ky);
-  return unit ? RotorZoomRowsOf<true, false, false>(source, out, S, startX, startY, dx, dy, kx, ky)
-              : RotorZoomRowsOf<false, false, false>(source, out, S, startX, startY, dx, dy, kx, ky);
+    return unit ? RotorZoomRowsOf<true, true, false>(source, out, S, startX, startY, dx, dy, kx, ky, boundX, boundY)
+                : RotorZoomRowsOf<false, true, false>(source, out, S, startX, startY, dx, dy, kx, ky, boundX, boundY);
+  return unit ? RotorZoomRowsOf<true, false, false>(source, out, S, startX, startY, dx, dy, kx, ky, boundX, boundY)
+              : RotorZoomRowsOf<false, false, false>(source, out, S, startX, startY, dx, dy, kx, ky, boundX, boundY);
 }
 
 }  // namespace

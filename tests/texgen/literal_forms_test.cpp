@@ -528,7 +528,14 @@ std::vector<uint32_t> LiteralRotorZoom(const std::vector<uint32_t>& P, int64_t S
 TEST(LiteralForms, RotorZoom) {
   const std::vector<std::vector<int32_t>> params = {{128, 128, 32, 80, 64, 64}, {128, 128, 0, 64, 64, 64},
                                                     {0, 255, 255, 255, 255, 1},  {77, 13, 100, 3, 200, 90},
-                                                    {255, 0, 64, 0, 0, 255},     {128, 128, 32, 80, 64, 65}};
+                                                    {255, 0, 64, 0, 0, 255},     {128, 128, 32, 80, 64, 65},
+                                                    // each quarter of the turn, long steps, edges near block starts
+                                                    {128, 128, 96, 200, 64, 64}, {128, 128, 160, 37, 64, 64},
+                                                    {100, 150, 224, 255, 130, 20}, {128, 128, 64, 64, 64, 64},
+                                                    {3, 250, 17, 140, 64, 64},
+                                                    // thin strips whose rows' runs do not overlap
+                                                    {128, 128, 50, 255, 255, 64}, {128, 128, 50, 255, 255, 255},
+                                                    {128, 128, 210, 255, 255, 40}};
   for (int lanes : {32, 16, 0}) {
     LaneLimit limit(lanes);
     for (int size : {32, 128, 256})
