@@ -655,59 +655,73 @@ long long RotorZoomRowsOf(const unsigned* source, unsigned* out, long long S, co
   // Lanes that have had a pixel inside: once all have and a block is outside, each lane's run is
   // behind it and the rest of the band is black.
   int seen = 0;
+  // A block read without checks has its rows read while the next block's offsets are worked out
+  // (the two use different parts of the core); pending is that block's column, or -1.
+  alignas(32) unsigned tables[2][8][8];  // [column][lane]; ~0u where the pixel is outside
+  int current = 0;
+  long long pending = -1;
+  // Rows l and l + 1 of a block read without checks: their offsets in a column are neighbours,
+  // one read of eight bytes.
+  auto readTwoRows = [&](const unsigned (&at)[8][8], long long bx, int l) {
+    unsigned long long pair[8];
+    for (int k = 0; k < 8; ++k) __builtin_memcpy(&pair[k], &at[k][l], sizeof pair[k]);
+    auto pixel = [&](int k, int second) {
+      return static_cast<int>(source[second ? pair[k] >> 32 : pair[k] & 0xFFFFFFFFu]);
+    };
+    __m128i a0 = _mm_cvtsi32_si128(pixel(0, 0)), a1 = _mm_cvtsi32_si128(pixel(4, 0));
+    __m128i b0 = _mm_cvtsi32_si128(pixel(0, 1)), b1 = _mm_cvtsi32_si128(pixel(4, 1));
+    a0 = _mm_insert_epi32(a0, pixel(1, 0), 1), a1 = _mm_insert_epi32(a1, pixel(5, 0), 1);
+    b0 = _mm_insert_epi32(b0, pixel(1, 1), 1), b1 = _mm_insert_epi32(b1, pixel(5, 1), 1);
+    a0 = _mm_insert_epi32(a0, pixel(2, 0), 2), a1 = _mm_insert_epi32(a1, pixel(6, 0), 2);
+    b0 = _mm_insert_epi32(b0, pixel(2, 1), 2), b1 = _mm_insert_epi32(b1, pixel(6, 1), 2);
+    a0 = _mm_insert_epi32(a0, pixel(3, 0), 3), a1 = _mm_insert_epi32(a1, pixel(7, 0), 3);
+    b0 = _mm_insert_epi32(b0, pixel(3, 1), 3), b1 = _mm_insert_epi32(b1, pixel(7, 1), 3);
+    put(out + rowOf(l) * S + bx, _mm256_inserti128_si256(_mm256_castsi128_si256(a0), a1, 1));
+    put(out + rowOf(l + 1) * S + bx, _mm256_inserti128_si256(_mm256_castsi128_si256(b0), b1, 1));
+  };
+  auto flush = [&]() {
+    if (pending < 0) return;
+    for (int l = 0; l < 8; l += 2) readTwoRows(tables[current ^ 1], pending, l);
+    pending = -1;
+  };
   long long x = 0;
   for (; x + 8 <= S; x += 8) {
     const Kind kind = classify();
     if (kind == kOutside) {
+      flush();
       for (int r = 0; r < 8; ++r) put(out + r * S + x, _mm256_setzero_si256());
       if (seen == 0xFF) continue;  // no need to move on
       for (int k = 0; k < 8; ++k) step();
       continue;
     }
-    alignas(32) unsigned at[8][8];  // [column][lane]; ~0u where the pixel is outside
-    bool allIn = true;
+    unsigned (&at)[8][8] = tables[current];
     if (kind == kInside) {
       for (int k = 0; k < 8; ++k) {
         _mm256_store_si256(reinterpret_cast<__m256i*>(at[k]), offsetOf(floors(X, kx), floors(Y, ky)));
         step();
+        if (pending >= 0 && (k & 1)) readTwoRows(tables[current ^ 1], pending, k - 1);
       }
       seen = 0xFF;
-    } else {
-      __m256i anyIn = _mm256_setzero_si256(), everyIn = ones;
-      for (int k = 0; k < 8; ++k) {
-        const __m256i ix = floors(X, kx), iy = floors(Y, ky);
-        const __m256i in = inside(ix, iy);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at[k]), _mm256_blendv_epi8(ones, offsetOf(ix, iy), in));
-        anyIn = _mm256_or_si256(anyIn, in);
-        everyIn = _mm256_and_si256(everyIn, in);
-        step();
-      }
-      seen |= _mm256_movemask_ps(_mm256_castsi256_ps(anyIn));
-      if (_mm256_testz_si256(anyIn, anyIn)) {
-        for (int r = 0; r < 8; ++r) put(out + r * S + x, _mm256_setzero_si256());
-        continue;
-      }
-      allIn = _mm256_testc_si256(everyIn, ones);
+      pending = x;
+      current ^= 1;
+      continue;
     }
-    if (allIn) {
-      // Two rows at a time: their offsets in a column are neighbours, one read of eight bytes.
-      for (int l = 0; l < 8; l += 2) {
-        unsigned long long pair[8];
-        for (int k = 0; k < 8; ++k) __builtin_memcpy(&pair[k], &at[k][l], sizeof pair[k]);
-        auto pixel = [&](int k, int second) {
-          return static_cast<int>(source[second ? pair[k] >> 32 : pair[k] & 0xFFFFFFFFu]);
-        };
-        __m128i a0 = _mm_cvtsi32_si128(pixel(0, 0)), a1 = _mm_cvtsi32_si128(pixel(4, 0));
-        __m128i b0 = _mm_cvtsi32_si128(pixel(0, 1)), b1 = _mm_cvtsi32_si128(pixel(4, 1));
-        a0 = _mm_insert_epi32(a0, pixel(1, 0), 1), a1 = _mm_insert_epi32(a1, pixel(5, 0), 1);
-        b0 = _mm_insert_epi32(b0, pixel(1, 1), 1), b1 = _mm_insert_epi32(b1, pixel(5, 1), 1);
-        a0 = _mm_insert_epi32(a0, pixel(2, 0), 2), a1 = _mm_insert_epi32(a1, pixel(6, 0), 2);
-        b0 = _mm_insert_epi32(b0, pixel(2, 1), 2), b1 = _mm_insert_epi32(b1, pixel(6, 1), 2);
-        a0 = _mm_insert_epi32(a0, pixel(3, 0), 3), a1 = _mm_insert_epi32(a1, pixel(7, 0), 3);
-        b0 = _mm_insert_epi32(b0, pixel(3, 1), 3), b1 = _mm_insert_epi32(b1, pixel(7, 1), 3);
-        put(out + rowOf(l) * S + x, _mm256_inserti128_si256(_mm256_castsi128_si256(a0), a1, 1));
-        put(out + rowOf(l + 1) * S + x, _mm256_inserti128_si256(_mm256_castsi128_si256(b0), b1, 1));
-      }
+    flush();
+    __m256i anyIn = _mm256_setzero_si256(), everyIn = ones;
+    for (int k = 0; k < 8; ++k) {
+      const __m256i ix = floors(X, kx), iy = floors(Y, ky);
+      const __m256i in = inside(ix, iy);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at[k]), _mm256_blendv_epi8(ones, offsetOf(ix, iy), in));
+      anyIn = _mm256_or_si256(anyIn, in);
+      everyIn = _mm256_and_si256(everyIn, in);
+      step();
+    }
+    seen |= _mm256_movemask_ps(_mm256_castsi256_ps(anyIn));
+    if (_mm256_testz_si256(anyIn, anyIn)) {
+      for (int r = 0; r < 8; ++r) put(out + r * S + x, _mm256_setzero_si256());
+    } else if (_mm256_testc_si256(everyIn, ones)) {
+      pending = x;
+      current ^= 1;
     } else {
       for (int l = 0; l < 8; ++l) {
         alignas(32) unsigned row[8];
@@ -716,6 +730,7 @@ long long RotorZoomRowsOf(const unsigned* source, unsigned* out, long long S, co
       }
     }
   }
+  flush();
   return x;
 }
 
