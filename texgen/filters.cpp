@@ -79,8 +79,9 @@ using SinDistortRowFn = long long (*)(const double*, int, long long, const unsig
 SinDistortRowFn SinDistortRowAvx2();
 
 using LenzRowFn = long long (*)(const unsigned*, unsigned*, int, long long, long long, double, double, double,
-                                double, double);
-// Part of a row of Lenz four pixels at a time (filters_avx2.cpp); null without AVX2.
+                                double, double, double*);
+// Part of a row of Lenz four pixels at a time (filters_avx2.cpp), with room for S + 4 scales;
+// null without AVX2.
 LenzRowFn LenzRowAvx2();
 
 using RotorZoomRowsFn = long long (*)(const unsigned*, unsigned*, long long, const double*, const double*, double,
@@ -198,6 +199,7 @@ void Lenz(TextureOpContext& c) {
     const double Rd = static_cast<double>(R), cxd = static_cast<double>(cx), cyd = static_cast<double>(cy);
     const LenzRowFn wide = FilterLanes() >= 32 ? LenzRowWide() : nullptr;
     ForRowBands(S, [&](int first, int end) {
+      std::vector<double> scale(wide ? static_cast<size_t>(S) + 4 : 0);
       const __m128d radius = _mm_set1_pd(Rd), gain = _mm_set1_pd(g), one = _mm_set1_pd(1.0),
                     ox = _mm_set1_pd(cxd), oy = _mm_set1_pd(cyd), zero = _mm_setzero_pd(),
                     limit = _mm_set1_pd(static_cast<double>(S)), two = _mm_set1_pd(2.0);
@@ -215,7 +217,7 @@ void Lenz(TextureOpContext& c) {
         const double dyS = static_cast<double>(dyI);
         const __m128d dy = _mm_set1_pd(dyS), dy2 = _mm_mul_pd(dy, dy);
         uint32_t* out = L + int64_t{y} * S;
-        int x = wide ? static_cast<int>(wide(P, out, S, xs, xe, dyS, Rd, g, cxd, cyd)) : xs;
+        int x = wide ? static_cast<int>(wide(P, out, S, xs, xe, dyS, Rd, g, cxd, cyd, scale.data())) : xs;
         __m128d dx = _mm_set_pd(static_cast<double>(x + 1 - cx), static_cast<double>(x - cx));
         for (; x + 2 <= xe; x += 2, dx = _mm_add_pd(dx, two)) {
           const __m128d l = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2));

@@ -20,7 +20,7 @@ using MapShiftRowFnAvx2 = long long (*)(const unsigned*, const unsigned*, unsign
 using BlurBlocksFnAvx2 = long long (*)(unsigned*, const unsigned* const*, long long, unsigned);
 using SinDistortRowFnAvx2 = long long (*)(const double*, int, long long, const unsigned*, unsigned*, int);
 using LenzRowFnAvx2 = long long (*)(const unsigned*, unsigned*, int, long long, long long, double, double, double,
-                                    double, double);
+                                    double, double, double*);
 using TilingRowFnAvx2 = long long (*)(const double*, long long, unsigned, const unsigned*, int, int, unsigned*, int);
 using PShiftRunFnAvx2 = long long (*)(const unsigned*, unsigned*, long long, int, int, int, int);
 using AdjustColorRowsFnAvx2 = long long (*)(unsigned*, long long, const unsigned char*, int, int, int);
@@ -400,32 +400,56 @@ long long SinDistortRow(const double* columnTerm, int y, long long t0, const uns
 // (filters.cpp) in the same order, in four double lanes; the lanes inside fetch their pixel one by
 // one. Returns the column reached (below xe; the caller finishes the row).
 long long LenzRow(const unsigned* P, unsigned* out, int S, long long xs, long long xe, double dyS, double Rd,
-                  double g, double cxd, double cyd) {
+                  double g, double cxd, double cyd, double* scale) {
   const __m256d radius = _mm256_set1_pd(Rd), gain = _mm256_set1_pd(g), one = _mm256_set1_pd(1.0),
                 ox = _mm256_set1_pd(cxd), oy = _mm256_set1_pd(cyd), zero = _mm256_setzero_pd(),
                 limit = _mm256_set1_pd(static_cast<double>(S)), four = _mm256_set1_pd(4.0);
   const __m256d dy = _mm256_set1_pd(dyS), dy2 = _mm256_mul_pd(dy, dy);
+  const __m128i size = _mm_set1_epi32(S), colour = _mm_set1_epi32(0x00FFFFFF);
+  // A pixel's scale v depends on its distance alone, and dx² is the same on either side of the
+  // centre, so the root and the division (most of the work) are done once for each |dx| of the
+  // row, the same operations on the same values as per pixel. Every column xs .. xe - 1 lies
+  // within the radius (the caller's span), so no pixel needs the test l <= R.
+  // scale[d - nearest] is the scale at |dx| = d; the columns' |dx| run over nearest .. farthest,
+  // at most xe - xs values (the centre may lie outside the layer).
+  if (xs >= xe) return xs;
+  const long long cx = static_cast<long long>(cxd);
+  const long long left = cx - xs, right = xe - 1 - cx;
+  const long long farthest = left > right ? left : right;
+  const long long nearest = cx < xs ? xs - cx : cx >= xe ? cx - (xe - 1) : 0;
+  const double n0 = static_cast<double>(nearest);
+  __m256d k = _mm256_setr_pd(n0, n0 + 1, n0 + 2, n0 + 3);
+  for (long long d = nearest; d <= farthest; d += 4, k = _mm256_add_pd(k, four)) {
+    const __m256d l = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(k, k), dy2));
+    _mm256_storeu_pd(scale + (d - nearest),
+                     _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(radius, l), gain), radius), one));
+  }
+  const double* const at = scale;  // at[d - nearest]: the scale at |dx| = d
   const double d0 = static_cast<double>(xs) - cxd;  // exact: both are integers far inside 2^53
   __m256d dx = _mm256_setr_pd(d0, d0 + 1, d0 + 2, d0 + 3);
   long long x = xs;
   for (; x + 4 <= xe; x += 4, dx = _mm256_add_pd(dx, four)) {
-    const __m256d l = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), dy2));
-    const __m256d near = _mm256_cmp_pd(l, radius, _CMP_LE_OQ);
-    const __m256d v = _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(radius, l), gain), radius), one);
+    __m256d v;
+    if (x >= cx) v = _mm256_loadu_pd(at + (x - cx - nearest));
+    else if (x + 3 <= cx) v = _mm256_permute4x64_pd(_mm256_loadu_pd(at + (cx - x - 3 - nearest)), 0x1B);  // reversed
+    else {
+      auto of = [&](long long c) { return at[(c < cx ? cx - c : c - cx) - nearest]; };
+      v = _mm256_setr_pd(of(x), of(x + 1), of(x + 2), of(x + 3));
+    }
     const __m256d sx = _mm256_add_pd(_mm256_mul_pd(dx, v), ox);
     const __m256d sy = _mm256_add_pd(_mm256_mul_pd(dy, v), oy);
-    const __m256d in = _mm256_and_pd(
-        _mm256_and_pd(near, _mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, limit, _CMP_LT_OQ))),
-        _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, limit, _CMP_LT_OQ)));
-    const int lanes = _mm256_movemask_pd(in);
-    if (lanes == 0) continue;
-    // Only lanes inside are used, and there both truncations lie in 0..S - 1.
-    alignas(16) int ix[4], iy[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(ix), _mm256_cvttpd_epi32(_mm256_and_pd(in, sx)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(iy), _mm256_cvttpd_epi32(_mm256_and_pd(in, sy)));
-    for (int k = 0; k < 4; ++k)
-      if (lanes >> k & 1)
-        out[x + k] = (out[x + k] & 0xFF000000u) | (P[ix[k] + static_cast<long long>(iy[k]) * S] & 0x00FFFFFFu);
+    const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, limit, _CMP_LT_OQ)),
+                                     _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, limit, _CMP_LT_OQ)));
+    if (_mm256_testz_pd(in, in)) continue;
+    // The lanes outside read nothing and keep their pixel; inside, both truncations lie in
+    // 0 .. S - 1, and the pixel takes the colour read and keeps its alpha.
+    const __m128i ix = _mm256_cvttpd_epi32(_mm256_and_pd(in, sx)), iy = _mm256_cvttpd_epi32(_mm256_and_pd(in, sy));
+    const __m128i mask = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(_mm256_castpd_si256(in), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    const __m128i got = _mm_mask_i32gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(P),
+                                                 _mm_add_epi32(ix, _mm_mullo_epi32(iy, size)), mask, 4);
+    __m128i* at4 = reinterpret_cast<__m128i*>(out + x);
+    _mm_storeu_si128(at4, _mm_blendv_epi8(_mm_loadu_si128(at4), got, _mm_and_si128(mask, colour)));
   }
   return x;
 }
