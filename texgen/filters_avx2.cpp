@@ -321,25 +321,64 @@ long long BlurBlocks(unsigned* dst, const unsigned* const* src, long long count,
 // row parts of the position (filters.cpp); bit n of identity says angle n's tables are exactly those
 // of no turn, where the position is (x, y) itself (filters.cpp) and the pixels are read in a row.
 // Returns the pixels done.
+// The columns k of 0 .. S - 1 where 0 < f(k) < S, for f monotone in k (either way): one run
+// [first, end), found by halving. Positions that are rounded sums and differences of monotone
+// tables are monotone along a row, so an angle's inside columns are one run.
+template <typename F>
+void InsideRun(F f, long long S, long long& first, long long& end) {
+  const double limit = static_cast<double>(S);
+  const bool up = f(S - 1) >= f(0);
+  // The first k in 0 .. S where `past(k)` holds, past going from false to true along k.
+  auto firstWhere = [&](auto past) {
+    long long lo = 0, hi = S;
+    while (lo < hi) {
+      const long long mid = lo + (hi - lo) / 2;
+      if (past(mid)) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo;
+  };
+  if (up) {
+    first = firstWhere([&](long long k) { return f(k) > 0; });
+    end = firstWhere([&](long long k) { return !(f(k) < limit); });
+  } else {
+    first = firstWhere([&](long long k) { return f(k) < limit; });
+    end = firstWhere([&](long long k) { return !(f(k) > 0); });
+  }
+}
+
 long long TilingRow(const double* tables, long long A, unsigned identity, const unsigned* L, int S, int y,
                     unsigned* a, int mode) {
-  const __m256d zero = _mm256_setzero_pd(), lim = _mm256_set1_pd(static_cast<double>(S));
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m128i stride = _mm_set1_epi32(S);
-  const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-  auto quarter = [&](const double* colX, const double* colY, __m256d rx4, __m256d ry4, long long x,
-                     __m128i& idx, __m128i& in32) {
-    const __m256d mx = _mm256_sub_pd(_mm256_loadu_pd(colX + x), rx4);
-    const __m256d my = _mm256_add_pd(_mm256_loadu_pd(colY + x), ry4);
-    const __m256d in = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(mx, zero, _CMP_GT_OQ), _mm256_cmp_pd(mx, lim, _CMP_LT_OQ)),
-        _mm256_and_pd(_mm256_cmp_pd(my, zero, _CMP_GT_OQ), _mm256_cmp_pd(my, lim, _CMP_LT_OQ)));
-    // Lanes outside are cleared first so that no truncation overflows.
-    const __m128i ix = _mm256_cvttpd_epi32(_mm256_and_pd(in, mx));
-    const __m128i iy = _mm256_cvttpd_epi32(_mm256_and_pd(in, my));
-    idx = _mm_add_epi32(ix, _mm_mullo_epi32(iy, stride));
-    in32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(in), evens));
+  // Per angle the run of columns whose position lies inside (0 < mx < S and 0 < my < S); a
+  // sample outside is 0, which neither sum nor maximum changes, so only the run is read and no
+  // lane inside it needs the test. At most 24 angles (the step is at least 15 degrees).
+  long long from[32], to[32];
+  if (A > 32) return 0;  // never so many: the loops of the caller do the row
+  for (long long n = 0; n < A; ++n) {
+    from[n] = to[n] = 0;
+    if (identity >> n & 1) continue;
+    const double* colX = tables + 4 * n * S;
+    const double* colY = colX + S;
+    const double rx = colY[S + y], ry = colY[2 * S + y];
+    long long fx, ex, fy, ey;
+    InsideRun([&](long long k) { return colX[k] - rx; }, S, fx, ex);
+    InsideRun([&](long long k) { return colY[k] + ry; }, S, fy, ey);
+    from[n] = fx > fy ? fx : fy;
+    to[n] = ex < ey ? ex : ey;
+  }
+  // Eight positions' offsets: the same subtraction, addition and truncations as one at a time.
+  auto offsets = [&](const double* colX, const double* colY, __m256d rx4, __m256d ry4, long long x) {
+    __m128i idx[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i ix = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_loadu_pd(colX + x + 4 * h), rx4));
+      const __m128i iy = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_loadu_pd(colY + x + 4 * h), ry4));
+      idx[h] = _mm_add_epi32(ix, _mm_mullo_epi32(iy, stride));
+    }
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(idx[0]), idx[1], 1);
   };
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   long long x = 0;
   for (; x + 8 <= S; x += 8) {
     __m256i v = Avx2::Load(a + x);
@@ -351,15 +390,33 @@ long long TilingRow(const double* tables, long long A, unsigned identity, const 
         smp = Avx2::Load(L + static_cast<long long>(y) * S + x);
         if (x == 0) smp = _mm256_blend_epi32(smp, _mm256_setzero_si256(), 1);
       } else {
-      const double* colX = tables + 4 * n * S;
-      const double* colY = colX + S;
-      const __m256d rx4 = _mm256_set1_pd(colY[S + y]), ry4 = _mm256_set1_pd(colY[2 * S + y]);
-      __m128i i0, i1, m0, m1;
-      quarter(colX, colY, rx4, ry4, x, i0, m0);
-      quarter(colX, colY, rx4, ry4, x + 4, i1, m1);
-      const __m256i idx = _mm256_inserti128_si256(_mm256_castsi128_si256(i0), i1, 1);
-      const __m256i mask = _mm256_inserti128_si256(_mm256_castsi128_si256(m0), m1, 1);
-      smp = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(L), idx, mask, 4);
+        if (to[n] <= x || from[n] >= x + 8) continue;  // every sample 0
+        const double* colX = tables + 4 * n * S;
+        const double* colY = colX + S;
+        const __m256d rx4 = _mm256_set1_pd(colY[S + y]), ry4 = _mm256_set1_pd(colY[2 * S + y]);
+        const __m256i idx = offsets(colX, colY, rx4, ry4, x);
+        if (from[n] <= x && x + 8 <= to[n]) {
+          // Eight single reads: faster than a gather on this kind of core.
+          {
+            const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
+            __m128i a0 = _mm_cvtsi32_si128(static_cast<int>(L[static_cast<unsigned>(_mm_cvtsi128_si32(lo))]));
+            __m128i a1 = _mm_cvtsi32_si128(static_cast<int>(L[static_cast<unsigned>(_mm_cvtsi128_si32(hi))]));
+            a0 = _mm_insert_epi32(a0, static_cast<int>(L[static_cast<unsigned>(_mm_extract_epi32(lo, 1))]), 1);
+            a1 = _mm_insert_epi32(a1, static_cast<int>(L[static_cast<unsigned>(_mm_extract_epi32(hi, 1))]), 1);
+            a0 = _mm_insert_epi32(a0, static_cast<int>(L[static_cast<unsigned>(_mm_extract_epi32(lo, 2))]), 2);
+            a1 = _mm_insert_epi32(a1, static_cast<int>(L[static_cast<unsigned>(_mm_extract_epi32(hi, 2))]), 2);
+            a0 = _mm_insert_epi32(a0, static_cast<int>(L[static_cast<unsigned>(_mm_extract_epi32(lo, 3))]), 3);
+            a1 = _mm_insert_epi32(a1, static_cast<int>(L[static_cast<unsigned>(_mm_extract_epi32(hi, 3))]), 3);
+            smp = _mm256_inserti128_si256(_mm256_castsi128_si256(a0), a1, 1);
+          }
+        } else {
+          // The run ends inside these eight: the lanes beyond it read nothing and give 0.
+          const __m256i k = _mm256_add_epi32(lanes, _mm256_set1_epi32(static_cast<int>(x)));
+          const __m256i in = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(from[n])), k),
+                                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(to[n])), k));
+          smp = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(L),
+                                            _mm256_and_si256(idx, in), in, 4);
+        }
       }
       v = mode == 0 ? _mm256_adds_epu8(v, smp)
                     : _mm256_or_si256(_mm256_and_si256(v, alpha), _mm256_andnot_si256(alpha, _mm256_max_epu8(v, smp)));

@@ -312,7 +312,7 @@ std::vector<uint32_t> LiteralTiling(const std::vector<uint32_t>& P, int S, const
 TEST(LiteralForms, Tiling) {
   const std::vector<std::vector<int32_t>> params = {
       {255, 127, 64, 1}, {255, 127, 64, 0}, {0, 0, 0, 1}, {10, 200, 11, 0}, {128, 5, 255, 1}, {77, 33, 30, 0}};
-  // At every lane width (AVX2 gathers, SSE2 pairs, one pixel at a time).
+  // At every lane width (AVX2 runs of eight, SSE2 pairs, one pixel at a time).
   for (int lanes : {32, 16, 0})
     for (int size : {32, 128, 256})
       for (const auto& p : params) {
