@@ -1203,7 +1203,14 @@ void RadialPShift(TextureOpContext& c) {
     const SaturateTables saturate(c.p[3]);
     uint16_t* tables = reinterpret_cast<uint16_t*>(BlockBase(c.stack.scratch));
     const int64_t zooms[3] = {zb, zg, zr};
+    // A channel's table depends on its zoom alone: channels of the same zoom share one, which is
+    // built once and keeps the tiles' tables in cache a third of the size.
+    int tableOf[3] = {0, 1, 2};
+    for (int ch = 1; ch < 3; ++ch)
+      for (int earlier = 0; earlier < ch; ++earlier)
+        if (tableOf[ch] == ch && zooms[earlier] == zooms[ch]) tableOf[ch] = tableOf[earlier];
     for (int ch = 0; ch < 3; ++ch) {
+      if (tableOf[ch] != ch) continue;
       uint16_t* t = tables + ch * 256 * S;
       int32_t q[256], n[256] = {}, rem[256] = {};
       for (int64_t v = 0; v < 256; ++v) q[v] = static_cast<int32_t>(v * zooms[ch] + 65536);
@@ -1223,8 +1230,8 @@ void RadialPShift(TextureOpContext& c) {
       }
     }
     const uint16_t* tb = tables;
-    const uint16_t* tg = tb + 256 * S;
-    const uint16_t* tr = tg + 256 * S;
+    const uint16_t* tg = tables + tableOf[1] * 256 * S;
+    const uint16_t* tr = tables + tableOf[2] * 256 * S;
     // Every pixel reads only P, so they may go in any order: in tiles, the column tables of a
     // tile's columns and the row tables of its rows (a quarter of a kilobyte each per channel)
     // stay in cache while the tile uses them, where a whole row sweeps all the column tables.

@@ -251,7 +251,8 @@ TEST(LiteralForms, PShiftSinglePrecisionQuotients) {
 
 TEST(LiteralForms, PShiftAndRadialPShift) {
   const std::vector<std::vector<int32_t>> params = {
-      {16, 16, 16, 128}, {0, 0, 0, 0}, {255, 255, 255, 255}, {1, 64, 200, 30}, {8, 16, 24, 160}, {255, 0, 7, 255}};
+      {16, 16, 16, 128}, {0, 0, 0, 0}, {255, 255, 255, 255}, {1, 64, 200, 30}, {8, 16, 24, 160}, {255, 0, 7, 255},
+      {30, 90, 30, 100}, {5, 77, 77, 200}};
   for (int size : {32, 64, 256})
     for (const auto& p : params) {
       TextureFixture f(size);
