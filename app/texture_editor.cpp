@@ -187,10 +187,16 @@ void CreateHook(void* user, TextureWorkspace& ws, int slot, int type) {
   CreateSlotTexture(*AppOf(user).slotTextures, ws, slot, type);
 }
 void UploadHook(void* user, TextureWorkspace& ws) { UploadTexture(*AppOf(user).slotTextures, ws); }
+// A listing run previews after every command so that the view follows the program as it builds.
+// The run holds the window's thread, so no picture drawn between its commands could reach the
+// screen before the run ends: each command's layer still goes to the slot texture, and the view is
+// drawn once, from the last layer, by whoever started the run (an edit, a slot chosen here) or by
+// the next idle tick (a load, a slot chosen in the 3D view), which sees the preview count move.
+// Drawing it per command cost about a millisecond a command, more than most commands themselves.
 void PreviewHook(void* user, TextureWorkspace&) {
   Application& app = AppOf(user);
   ++Ed(app).previews;
-  PreviewAndUpload(app);
+  UploadTexture(*app.slotTextures, Ws(app));
 }
 
 // ---- the view --------------------------------------------------------------------------------------

@@ -210,6 +210,7 @@ struct HeadlessUi : Ui {
     int cursor = 129;
     std::vector<uint32_t> image;  // the last whole-window picture
     int imageWidth = 0, imageHeight = 0;
+    int imagesSet = 0;  // how many whole-window pictures were set
   };
   struct ControlState {
     std::string text;

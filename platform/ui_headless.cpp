@@ -88,6 +88,7 @@ void HeadlessUi::SetImage(WindowId w, int control, const ImageView& image) {
     Window(w).image = std::move(pixels);
     Window(w).imageWidth = image.width;
     Window(w).imageHeight = image.height;
+    ++Window(w).imagesSet;
     return;
   }
   ControlState& c = Control(w, control);

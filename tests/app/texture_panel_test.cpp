@@ -219,6 +219,27 @@ TEST(TexturePreview, ZoomSixtyFourAngleZeroShowsTheLayerOneToOne) {
       EXPECT_EQ(out[y * 8 + x], y >= 1 && x >= 1 ? want[(y - 1) * 8 + x - 1] : G) << x << "," << y;
 }
 
+TEST_F(TexturePanelTest, ARunStartedElsewhereDrawsTheViewOnceFromItsLastLayer) {
+  for (int op : {kOpChessField, kOpInvert, kOpBlur}) {
+    Select(kOperations, op);
+    Click(kInsert);
+  }
+  TextureViewResized(app, 40, 30);
+  auto& w = ui.Window(V);
+  // The 3D view's slot choice runs the program with its listing; each layer is uploaded as it is
+  // made, and the view is drawn from the last one at the next idle tick, not once per command.
+  const int drawnBefore = w.imagesSet;
+  SelectTexture(ws(), ws().currentSlot);
+  EXPECT_EQ(w.imagesSet, drawnBefore);
+  Idle(app, 0);
+  EXPECT_EQ(w.imagesSet, drawnBefore + 1);
+  const std::vector<uint32_t> last = Layer(ws().uploadLayer);
+  std::vector<uint32_t> want(40 * 30);
+  DrawTexturePreview(last.data(), 32, 64, 0, 0, 0, false, 40, 30, want.data());
+  EXPECT_EQ(w.image, want);
+  EXPECT_EQ(ui.Window(V).title, std::to_string(ws().uploadLayer) + " texture stage");
+}
+
 TEST_F(TexturePanelTest, TheViewShowsTheLayerAndFollowsItsInput) {
   Select(kOperations, kOpChessField);
   Click(kInsert);
