@@ -27,6 +27,15 @@
 
 namespace terra {
 
+// The byte-lane loops written once over an instruction set, here in SSE2 lanes.
+namespace {
+
+#include "texgen/filters_sse2.h"
+
+#include "texgen/filters_lanes.h"
+
+}  // namespace
+
 namespace {
 
 constexpr double K = 0.017444444444444446;  // the degree factor the operations were tuned with
@@ -688,62 +697,6 @@ void BlurPassChecked(const BlurZones& z, const BlurPass& b) {
   }
 }
 
-#if defined(__SSE2__)
-// A pass four pixels at a time over count pixels, for passes whose backward reads all reach four
-// pixels or more back: a block then reads only pixels of earlier blocks, already written, and of
-// its own and later blocks, not yet written, exactly as the pairs do. The bytes are the pairs':
-// the half (at most 127) and the four eighths (at most 31 each) cannot pass 255, so they are
-// added plainly and the brightness with saturation (all addends are positive: saturating once at
-// the end is saturating at every step); a read of the pixel itself is loaded once and counted as
-// often as it occurs. src: the pixels' own values, then the half's and the four eighths' reads,
-// each at the block's first pixel (they may be dst itself, shifted). Returns the pixels done.
-template <bool HalfSelf, int SelfEighths>
-long long BlurBlocksSse2Of(uint32_t* dst, const uint32_t* ps, const uint32_t* ph, const uint32_t* const* others,
-                           long long count, uint32_t brightness) {
-  const __m128i halfMask = _mm_set1_epi32(0x007F7F7F);
-  const __m128i eighthMask = _mm_set1_epi32(0x001F1F1F);
-  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m128i bright = _mm_set1_epi32(static_cast<int>(brightness * 0x010101u));
-  auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  auto eighth = [&](__m128i v) { return _mm_and_si128(_mm_srli_epi32(v, 3), eighthMask); };
-  long long n = 0;
-  for (; n + 4 <= count; n += 4) {
-    const __m128i self = load(ps + n);
-    __m128i v = _mm_and_si128(_mm_srli_epi32(HalfSelf ? self : load(ph + n), 1), halfMask);
-    if constexpr (SelfEighths > 0) {
-      const __m128i e = eighth(self);
-      for (int k = 0; k < SelfEighths; ++k) v = _mm_add_epi8(v, e);
-    }
-    for (int k = 0; k < 4 - SelfEighths; ++k) v = _mm_add_epi8(v, eighth(load(others[k] + n)));
-    v = _mm_adds_epu8(v, bright);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_or_si128(v, _mm_and_si128(self, alphaMask)));
-  }
-  return n;
-}
-
-template <bool HalfSelf>
-long long BlurBlocksSse2Half(uint32_t* dst, const uint32_t* ps, const uint32_t* ph, const uint32_t* const* others,
-                             int selfEighths, long long count, uint32_t brightness) {
-  switch (selfEighths) {
-    case 0: return BlurBlocksSse2Of<HalfSelf, 0>(dst, ps, ph, others, count, brightness);
-    case 1: return BlurBlocksSse2Of<HalfSelf, 1>(dst, ps, ph, others, count, brightness);
-    case 2: return BlurBlocksSse2Of<HalfSelf, 2>(dst, ps, ph, others, count, brightness);
-    case 3: return BlurBlocksSse2Of<HalfSelf, 3>(dst, ps, ph, others, count, brightness);
-    default: return BlurBlocksSse2Of<HalfSelf, 4>(dst, ps, ph, others, count, brightness);
-  }
-}
-
-long long BlurBlocksSse2(uint32_t* dst, const uint32_t* const* src, long long count, uint32_t brightness) {
-  const uint32_t* others[4];
-  int selfEighths = 0, otherCount = 0;
-  for (int k = 2; k < 6; ++k) {
-    if (src[k] == src[0]) ++selfEighths;
-    else others[otherCount++] = src[k];
-  }
-  return src[1] == src[0] ? BlurBlocksSse2Half<true>(dst, src[0], src[1], others, selfEighths, count, brightness)
-                          : BlurBlocksSse2Half<false>(dst, src[0], src[1], others, selfEighths, count, brightness);
-}
-#endif
 
 // The block form for a pass and its width in pixels (0: none): AVX2 for passes whose backward
 // reads all reach eight pixels back, SSE2 for four.
@@ -760,7 +713,7 @@ BlurBlocksFn BlurBlocksFor(const BlurPass& b, int& width) {
 #if defined(__SSE2__)
   if (lanes >= 16 && nearestBack >= 4) {
     width = 4;
-    return BlurBlocksSse2;
+    return &BlurBlockLanes<Sse2>::Blocks;
   }
 #endif
   return nullptr;
@@ -1274,14 +1227,6 @@ void RadialPShift(TextureOpContext& c) {
 }
 
 // ---- neighbourhood filters ---------------------------------------------------------------------
-
-namespace {
-
-#include "texgen/filters_sse2.h"
-
-#include "texgen/filters_lanes.h"
-
-}  // namespace
 
 // The AVX2 row functions (filters_avx2.cpp); null where that file was built without AVX2.
 bool (*NeighbourRowAvx2(int filter))(const unsigned char*, const unsigned char*, const unsigned char*,

@@ -73,6 +73,10 @@ struct Avx2 {
   static V Madd16(V a, V b) { return _mm256_madd_epi16(a, b); }
   static V RootTrunc32(V a) { return _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(a))); }
   static V PackS32(V a, V b) { return _mm256_packs_epi32(a, b); }
+  static V Add8(V a, V b) { return _mm256_add_epi8(a, b); }
+  static V AddsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
+  template <int k>
+  static V Srl32(V a) { return _mm256_srli_epi32(a, k); }
 };
 
 #include "texgen/filters_lanes.h"
@@ -257,62 +261,6 @@ struct SharpenTwoRows {
     return true;
   }
 };
-
-// A pass of the blur family eight pixels at a time over count pixels, for passes whose backward
-// reads all reach eight pixels or more back (the caller checks): each block then reads, as the
-// pairs do, only pixels of earlier blocks already written and pixels of its own and later blocks
-// not yet written. The bytes are those of the pair loop (filters.cpp): each read shifted and
-// masked, the half (at most 127) and the four eighths (at most 31 each) added, which cannot pass
-// 255, and the brightness added with saturation (every addend is positive, so saturating once at
-// the end is saturating at every step). A read of the pixel itself (offset 0) is loaded once and
-// counted as often as it occurs. src: the pixels' own values, then the half's and the four
-// eighths' reads, each at the first pixel (any of them may be dst itself, shifted). Returns the
-// pixels done.
-template <bool HalfSelf, int SelfEighths>
-long long BlurBlocksOf(unsigned* dst, const unsigned* ps, const unsigned* ph, const unsigned* const* others,
-                       long long count, unsigned brightness) {
-  const __m256i halfMask = _mm256_set1_epi32(0x007F7F7F);
-  const __m256i eighthMask = _mm256_set1_epi32(0x001F1F1F);
-  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i bright = _mm256_set1_epi32(static_cast<int>(brightness * 0x010101u));
-  auto eighth = [&](__m256i v) { return _mm256_and_si256(_mm256_srli_epi32(v, 3), eighthMask); };
-  long long n = 0;
-  for (; n + 8 <= count; n += 8) {
-    const __m256i self = Avx2::Load(ps + n);
-    __m256i v = _mm256_and_si256(_mm256_srli_epi32(HalfSelf ? self : Avx2::Load(ph + n), 1), halfMask);
-    if constexpr (SelfEighths > 0) {
-      const __m256i e = eighth(self);
-      for (int k = 0; k < SelfEighths; ++k) v = _mm256_add_epi8(v, e);
-    }
-    for (int k = 0; k < 4 - SelfEighths; ++k) v = _mm256_add_epi8(v, eighth(Avx2::Load(others[k] + n)));
-    v = _mm256_adds_epu8(v, bright);
-    Avx2::Store(dst + n, _mm256_or_si256(v, _mm256_and_si256(self, alphaMask)));
-  }
-  return n;
-}
-
-template <bool HalfSelf>
-long long BlurBlocksHalf(unsigned* dst, const unsigned* ps, const unsigned* ph, const unsigned* const* others,
-                         int selfEighths, long long count, unsigned brightness) {
-  switch (selfEighths) {
-    case 0: return BlurBlocksOf<HalfSelf, 0>(dst, ps, ph, others, count, brightness);
-    case 1: return BlurBlocksOf<HalfSelf, 1>(dst, ps, ph, others, count, brightness);
-    case 2: return BlurBlocksOf<HalfSelf, 2>(dst, ps, ph, others, count, brightness);
-    case 3: return BlurBlocksOf<HalfSelf, 3>(dst, ps, ph, others, count, brightness);
-    default: return BlurBlocksOf<HalfSelf, 4>(dst, ps, ph, others, count, brightness);
-  }
-}
-
-long long BlurBlocks(unsigned* dst, const unsigned* const* src, long long count, unsigned brightness) {
-  const unsigned* others[4];
-  int selfEighths = 0, otherCount = 0;
-  for (int k = 2; k < 6; ++k) {
-    if (src[k] == src[0]) ++selfEighths;
-    else others[otherCount++] = src[k];
-  }
-  return src[1] == src[0] ? BlurBlocksHalf<true>(dst, src[0], src[1], others, selfEighths, count, brightness)
-                          : BlurBlocksHalf<false>(dst, src[0], src[1], others, selfEighths, count, brightness);
-}
 
 // Row y of Tiling, eight pixels at a time, every angle in its order while the eight stay in a
 // register: per angle the same subtraction and addition per position in double lanes, the same
@@ -849,7 +797,7 @@ AdjustColorRowsFnAvx2 AdjustColorRowsAvx2() { return &AdjustColorRows; }
 LenzRowFnAvx2 LenzRowAvx2() { return &LenzRow; }
 SinDistortRowFnAvx2 SinDistortRowAvx2() { return &SinDistortRow; }
 TilingRowFnAvx2 TilingRowAvx2() { return &TilingRow; }
-BlurBlocksFnAvx2 BlurBlocksAvx2() { return &BlurBlocks; }
+BlurBlocksFnAvx2 BlurBlocksAvx2() { return &BlurBlockLanes<Avx2>::Blocks; }
 MapShiftRowFnAvx2 MapShiftRowAvx2() { return &MapShiftRow; }
 SharpenRowsFnAvx2 SharpenRowsAvx2() { return &SharpenTwoRows::Rows; }
 

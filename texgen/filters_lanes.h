@@ -14,7 +14,7 @@
 // Sll16<k>, ReversePixels (the order of the 32-bit lanes turned round), LeftClamped /
 // RightClamped (the pixels moved one place right / left, the end pixel repeated), TakeAlpha(mask,
 // a, b) (the bytes of a where mask is 0xFF, else those of b), Madd16, RootTrunc32 (trunc of the single-precision root of non-negative 32-bit lanes),
-// PackS32. Unpack and pack work within 128-bit halves in both sets; every use below widens and
+// PackS32, Add8, AddsU8 (unsigned saturating), Srl32<k>. Unpack and pack work within 128-bit halves in both sets; every use below widens and
 // narrows with the matching pair, so the bytes come back in their own places.
 
 // ---- the 3 x 3 neighbourhood kernels: nine samples (TL TM TR / ML MM MR / BL BM BR) per byte ----
@@ -310,3 +310,65 @@ struct FadeLanes {
 
 using FadeSidesFn = long long (*)(unsigned*, long long, long long, const unsigned short* const*);
 using FadeRowsFn = long long (*)(unsigned*, unsigned*, long long, const unsigned short*);
+
+// ---- a blur pass in blocks of I::kBytes / 4 pixels ----------------------------------------------
+
+// A pass of the blur family a block at a time over count pixels, for passes whose backward reads
+// all reach a block or more back (the caller checks): each block then reads, as the pairs do,
+// only pixels of earlier blocks already written and pixels of its own and later blocks not yet
+// written. The bytes are those of the pair loop (filters.cpp): each read shifted and masked, the
+// half (at most 127) and the four eighths (at most 31 each) added, which cannot pass 255, and the
+// brightness added with saturation (every addend is positive, so saturating once at the end is
+// saturating at every step). A read of the pixel itself (offset 0) is loaded once and counted as
+// often as it occurs. src: the pixels' own values, then the half's and the four eighths' reads,
+// each at the first pixel (any of them may be dst itself, shifted). Returns the pixels done.
+template <class I>
+struct BlurBlockLanes {
+  using V = typename I::V;
+  static constexpr int kPixels = I::kBytes / 4;
+
+  template <bool HalfSelf, int SelfEighths>
+  static long long Of(unsigned* dst, const unsigned* ps, const unsigned* ph, const unsigned* const* others,
+                      long long count, unsigned brightness) {
+    const V halfMask = I::Set32(0x007F7F7F), eighthMask = I::Set32(0x001F1F1F);
+    const V alphaMask = I::Set32(static_cast<int>(0xFF000000u));
+    const V bright = I::Set32(static_cast<int>(brightness * 0x010101u));
+    auto eighth = [&](V v) { return I::And(I::template Srl32<3>(v), eighthMask); };
+    long long n = 0;
+    for (; n + kPixels <= count; n += kPixels) {
+      const V self = I::Load(ps + n);
+      V v = I::And(I::template Srl32<1>(HalfSelf ? self : I::Load(ph + n)), halfMask);
+      if constexpr (SelfEighths > 0) {
+        const V e = eighth(self);
+        for (int k = 0; k < SelfEighths; ++k) v = I::Add8(v, e);
+      }
+      for (int k = 0; k < 4 - SelfEighths; ++k) v = I::Add8(v, eighth(I::Load(others[k] + n)));
+      v = I::AddsU8(v, bright);
+      I::Store(dst + n, I::Or(v, I::And(self, alphaMask)));
+    }
+    return n;
+  }
+
+  template <bool HalfSelf>
+  static long long Half(unsigned* dst, const unsigned* ps, const unsigned* ph, const unsigned* const* others,
+                        int selfEighths, long long count, unsigned brightness) {
+    switch (selfEighths) {
+      case 0: return Of<HalfSelf, 0>(dst, ps, ph, others, count, brightness);
+      case 1: return Of<HalfSelf, 1>(dst, ps, ph, others, count, brightness);
+      case 2: return Of<HalfSelf, 2>(dst, ps, ph, others, count, brightness);
+      case 3: return Of<HalfSelf, 3>(dst, ps, ph, others, count, brightness);
+      default: return Of<HalfSelf, 4>(dst, ps, ph, others, count, brightness);
+    }
+  }
+
+  static long long Blocks(unsigned* dst, const unsigned* const* src, long long count, unsigned brightness) {
+    const unsigned* others[4];
+    int selfEighths = 0, otherCount = 0;
+    for (int k = 2; k < 6; ++k) {
+      if (src[k] == src[0]) ++selfEighths;
+      else others[otherCount++] = src[k];
+    }
+    return src[1] == src[0] ? Half<true>(dst, src[0], src[1], others, selfEighths, count, brightness)
+                            : Half<false>(dst, src[0], src[1], others, selfEighths, count, brightness);
+  }
+};

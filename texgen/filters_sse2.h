@@ -44,5 +44,9 @@ struct Sse2 {
   static V Madd16(V a, V b) { return _mm_madd_epi16(a, b); }
   static V RootTrunc32(V a) { return _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(a))); }
   static V PackS32(V a, V b) { return _mm_packs_epi32(a, b); }
+  static V Add8(V a, V b) { return _mm_add_epi8(a, b); }
+  static V AddsU8(V a, V b) { return _mm_adds_epu8(a, b); }
+  template <int k>
+  static V Srl32(V a) { return _mm_srli_epi32(a, k); }
 };
 #endif
