@@ -81,6 +81,18 @@ struct Avx2 {
 
 #include "texgen/filters_lanes.h"
 
+// Eight pixels of P at eight offsets, by single reads: on this kind of core a gather costs about
+// a cycle a lane whether the lane reads or not, and eight reads come out faster.
+inline __m256i ReadEight(const unsigned* P, __m256i offsets) {
+  const __m128i lo = _mm256_castsi256_si128(offsets), hi = _mm256_extracti128_si256(offsets, 1);
+  auto at = [P](int offset) { return static_cast<int>(P[static_cast<unsigned>(offset)]); };
+  __m128i a0 = _mm_cvtsi32_si128(at(_mm_cvtsi128_si32(lo))), a1 = _mm_cvtsi32_si128(at(_mm_cvtsi128_si32(hi)));
+  a0 = _mm_insert_epi32(a0, at(_mm_extract_epi32(lo, 1)), 1), a1 = _mm_insert_epi32(a1, at(_mm_extract_epi32(hi, 1)), 1);
+  a0 = _mm_insert_epi32(a0, at(_mm_extract_epi32(lo, 2)), 2), a1 = _mm_insert_epi32(a1, at(_mm_extract_epi32(hi, 2)), 2);
+  a0 = _mm_insert_epi32(a0, at(_mm_extract_epi32(lo, 3)), 3), a1 = _mm_insert_epi32(a1, at(_mm_extract_epi32(hi, 3)), 3);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(a0), a1, 1);
+}
+
 // Sharpen with pairs of samples summed as they widen: bytes a and b interleaved and multiply-
 // added with 1 and 1 (vpmaddubsw) give a + b in a 16-bit lane (at most 510, no saturation), with
 // the lanes in the order of Lo8/Hi8. The four pair sums are exactly cross and corner's parts, so
@@ -344,19 +356,7 @@ long long TilingRow(const double* tables, long long A, unsigned identity, const 
         const __m256d rx4 = _mm256_set1_pd(colY[S + y]), ry4 = _mm256_set1_pd(colY[2 * S + y]);
         const __m256i idx = offsets(colX, colY, rx4, ry4, x);
         if (from[n] <= x && x + 8 <= to[n]) {
-          // Eight single reads: faster than a gather on this kind of core.
-          {
-            const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
-            __m128i a0 = _mm_cvtsi32_si128(static_cast<int>(L[static_cast<unsigned>(_mm_cvtsi128_si32(lo))]));
-            __m128i a1 = _mm_cvtsi32_si128(static_cast<int>(L[static_cast<unsigned>(_mm_cvtsi128_si32(hi))]));
-            a0 = _mm_insert_epi32(a0, static_cast<int>(L[static_cast<unsigned>(_mm_extract_epi32(lo, 1))]), 1);
-            a1 = _mm_insert_epi32(a1, static_cast<int>(L[static_cast<unsigned>(_mm_extract_epi32(hi, 1))]), 1);
-            a0 = _mm_insert_epi32(a0, static_cast<int>(L[static_cast<unsigned>(_mm_extract_epi32(lo, 2))]), 2);
-            a1 = _mm_insert_epi32(a1, static_cast<int>(L[static_cast<unsigned>(_mm_extract_epi32(hi, 2))]), 2);
-            a0 = _mm_insert_epi32(a0, static_cast<int>(L[static_cast<unsigned>(_mm_extract_epi32(lo, 3))]), 3);
-            a1 = _mm_insert_epi32(a1, static_cast<int>(L[static_cast<unsigned>(_mm_extract_epi32(hi, 3))]), 3);
-            smp = _mm256_inserti128_si256(_mm256_castsi128_si256(a0), a1, 1);
-          }
+          smp = ReadEight(L, idx);
         } else {
           // The run ends inside these eight: the lanes beyond it read nothing and give 0.
           const __m256i k = _mm256_add_epi32(lanes, _mm256_set1_epi32(static_cast<int>(x)));
@@ -389,12 +389,7 @@ long long SinDistortRow(const double* columnTerm, int y, long long t0, const uns
     const __m128i r1 = _mm256_cvttpd_epi32(_mm256_add_pd(yd, _mm256_loadu_pd(columnTerm + x + 4)));
     const __m256i row = _mm256_and_si256(_mm256_inserti128_si256(_mm256_castsi128_si256(r0), r1, 1), mask);
     const __m256i col = _mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(t0 + x)), ramp), mask);
-    alignas(32) int at[8];
-    Avx2::Store(at, _mm256_add_epi32(col, _mm256_mullo_epi32(row, stride)));
-    const __m256i smp =
-        _mm256_setr_epi32(static_cast<int>(P[at[0]]), static_cast<int>(P[at[1]]), static_cast<int>(P[at[2]]),
-                          static_cast<int>(P[at[3]]), static_cast<int>(P[at[4]]), static_cast<int>(P[at[5]]),
-                          static_cast<int>(P[at[6]]), static_cast<int>(P[at[7]]));
+    const __m256i smp = ReadEight(P, _mm256_add_epi32(col, _mm256_mullo_epi32(row, stride)));
     const __m256i old = Avx2::Load(out + x);
     Avx2::Store(out + x, _mm256_or_si256(_mm256_and_si256(old, alpha), _mm256_andnot_si256(alpha, smp)));
   }
