@@ -1160,8 +1160,8 @@ void RadialPShift(TextureOpContext& c) {
     // built once and keeps the tiles' tables in cache a third of the size.
     int tableOf[3] = {0, 1, 2};
     for (int ch = 1; ch < 3; ++ch)
-      for (int earlier = 0; earlier < ch; ++earlier)
-        if (tableOf[ch] == ch && zooms[earlier] == zooms[ch]) tableOf[ch] = tableOf[earlier];
+      for (int earlier = 0; earlier < ch && tableOf[ch] == ch; ++earlier)
+        if (zooms[earlier] == zooms[ch]) tableOf[ch] = earlier;
     for (int ch = 0; ch < 3; ++ch) {
       if (tableOf[ch] != ch) continue;
       uint16_t* t = tables + ch * 256 * S;

@@ -424,16 +424,15 @@ long long LenzRow(const unsigned* P, unsigned* out, int S, long long xs, long lo
     _mm256_storeu_pd(scale + (d - nearest),
                      _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(radius, l), gain), radius), one));
   }
-  const double* const at = scale;  // at[d - nearest]: the scale at |dx| = d
   const double d0 = static_cast<double>(xs) - cxd;  // exact: both are integers far inside 2^53
   __m256d dx = _mm256_setr_pd(d0, d0 + 1, d0 + 2, d0 + 3);
   long long x = xs;
   for (; x + 4 <= xe; x += 4, dx = _mm256_add_pd(dx, four)) {
     __m256d v;
-    if (x >= cx) v = _mm256_loadu_pd(at + (x - cx - nearest));
-    else if (x + 3 <= cx) v = _mm256_permute4x64_pd(_mm256_loadu_pd(at + (cx - x - 3 - nearest)), 0x1B);  // reversed
+    if (x >= cx) v = _mm256_loadu_pd(scale + (x - cx - nearest));
+    else if (x + 3 <= cx) v = _mm256_permute4x64_pd(_mm256_loadu_pd(scale + (cx - x - 3 - nearest)), 0x1B);  // reversed
     else {
-      auto of = [&](long long c) { return at[(c < cx ? cx - c : c - cx) - nearest]; };
+      auto of = [&](long long c) { return scale[(c < cx ? cx - c : c - cx) - nearest]; };
       v = _mm256_setr_pd(of(x), of(x + 1), of(x + 2), of(x + 3));
     }
     const __m256d sx = _mm256_add_pd(_mm256_mul_pd(dx, v), ox);
