@@ -38,7 +38,7 @@ namespace {
 
 namespace {
 
-constexpr double K = 0.017444444444444446;  // the degree factor the operations were tuned with
+constexpr double K = kTurnDegree;
 constexpr double D = 0.017453292519943295;  // pi / 180
 
 inline void PutRgb(uint32_t& dst, uint32_t src) { dst = (dst & 0xFF000000u) | (src & 0x00FFFFFFu); }

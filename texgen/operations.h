@@ -14,6 +14,10 @@ namespace terra {
 
 constexpr size_t kFontBytes = 1285;
 
+// The degree factor the turning operations (and the texture view's turn) were tuned with, a little
+// below pi / 180.
+constexpr double kTurnDegree = 0.017444444444444446;
+
 struct TextureAnimation {
   int32_t base[7] = {};
   int32_t amplitude[7] = {};

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "texgen/operations.h"
+
 namespace terra {
 
 namespace {
-constexpr double K = 0.017444444444444446;  // the angle factor of the texture operations
+constexpr double K = kTurnDegree;
 }
 
 void DrawTexturePreview(const uint32_t* layer, int size, int zoom, int angle, int px, int py,
