@@ -1,19 +1,6 @@
 #include "cli/pack_loading.h"
 
-#include "texgen/texture_upload.h"
-
 namespace terra::cli {
-
-namespace {
-
-// The command line has no texture view: a listing run's layers still go to the slot textures
-// (scenes and height maps read them), but drawing each one into a window nobody sees is left out,
-// and with it its cost in the time `texture` reports. No layer or texture changes.
-void UploadOnly(void* user, TextureWorkspace& ws) {
-  UploadTexture(*static_cast<Application*>(user)->slotTextures, ws);
-}
-
-}  // namespace
 
 LoadedProject::LoadedProject() {
   ui.echoToStderr = true;
@@ -21,7 +8,10 @@ LoadedProject::LoadedProject() {
   options.deviceThreads = 0;  // the process's thread budget; the picture is the same for any count
   options.clock = &clock;
   StartUp(app, ui, options);
-  if (app.textures->hooks.user == &app) app.textures->hooks.previewAndUpload = UploadOnly;
+  // The command line has no texture view: a listing run's layers still go to the slot textures
+  // (scenes and height maps read them), but drawing each one into a window nobody sees is left
+  // out, and with it its cost in the time `texture` reports. No layer or texture changes.
+  app.textures->hooks.previewAndUpload = app.textures->hooks.upload;
 }
 
 std::string LoadedProject::Load(const std::string& path, bool runPrograms) {

@@ -332,7 +332,6 @@ void ComputeNormals(MeshBuilder& b, int normalMode) {
 MeshBuilder::MeshBuilder(bool withVertexBuffer)
     : grid(new GridVertex[kGridVertices]),
       vertices(withVertexBuffer ? new MeshVertex[kVertexCapacity] : nullptr),
-      out(vertices.get()),
       selection(new uint8_t[kSelectionBytes]) {
   std::memset(selection.get(), 1, kSelectionBytes);
 }
@@ -541,12 +540,12 @@ void BuildGrid(MeshBuilder& b, const SceneTables& tables, int scene, int object,
   ComputeNormals(b, o.normalMode);
 }
 
-void Triangulate(MeshBuilder& b, int firstVertex) {
+void Triangulate(MeshBuilder& b, MeshVertex* into, int firstVertex) {
   const int rows = b.rows, columns = b.columns;
   const int stride = columns + 1;
   assert(firstVertex >= 0 && firstVertex + rows * columns * 6 <= kVertexCapacity);
   const GridVertex* g = b.grid.get();
-  MeshVertex* out = b.out + firstVertex;
+  MeshVertex* out = into + firstVertex;
   auto put = [](MeshVertex& v, const GridVertex& s) {
     v.x = static_cast<float>(s.px);
     v.y = static_cast<float>(s.py);
@@ -584,7 +583,6 @@ void BuildObjectMeshAt(MeshBuilder& b, const SceneTables& tables, int scene, int
 void BuildObjectMeshInto(MeshBuilder& b, const SceneTables& tables, int scene, int object,
                          const MeshEnvironment& env, MeshVertex* out) {
   const ObjectRecord& o = tables.objects[scene][object];
-  b.out = out;
   b.timeSpeed = 256;
   b.vertexCount = 0;
   b.triangleCount = 0;
@@ -593,7 +591,7 @@ void BuildObjectMeshInto(MeshBuilder& b, const SceneTables& tables, int scene, i
       b.face = face;
       BuildGrid(b, tables, scene, object, env);
       if (b.rows == 0) return;
-      Triangulate(b, face * 2 * b.rows * b.columns * 3);
+      Triangulate(b, out, face * 2 * b.rows * b.columns * 3);
     }
     b.vertexCount = o.gridU * o.gridV * 36;
     b.triangleCount = o.gridU * o.gridV * 12;
@@ -602,7 +600,7 @@ void BuildObjectMeshInto(MeshBuilder& b, const SceneTables& tables, int scene, i
   b.face = 0;
   BuildGrid(b, tables, scene, object, env);
   if (b.rows == 0 || !TypeHasMesh(o.type)) return;
-  Triangulate(b, 0);
+  Triangulate(b, out, 0);
   b.vertexCount = b.rows * b.columns * 6;
   b.triangleCount = b.rows * b.columns * 2;
 }

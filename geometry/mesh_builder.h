@@ -75,7 +75,6 @@ struct MeshBuilder {
 
   std::unique_ptr<GridVertex[]> grid;      // kGridVertices, row x (columns + 1) + column
   std::unique_ptr<MeshVertex[]> vertices;  // kVertexCapacity, or null
-  MeshVertex* out = nullptr;               // where Triangulate writes: vertices or the caller's
   std::unique_ptr<uint8_t[]> selection;    // kSelectionBytes, row x 256 + column
   int32_t vertexCount = 0;    // of the object built last
   int32_t triangleCount = 0;
@@ -118,7 +117,7 @@ LoftTiltUse LoftTiltUseOf(const ObjectRecord& o, const ModifierStack& own);
 // Fills the grid of the object (the point loop, then the normals) with b.rows x b.columns cells.
 void BuildGrid(MeshBuilder& b, const SceneTables& tables, int scene, int object,
                const MeshEnvironment& env);
-// Writes the triangles of the grid from vertex firstVertex on.
-void Triangulate(MeshBuilder& b, int firstVertex);
+// Writes the triangles of the grid into `into` from vertex firstVertex on.
+void Triangulate(MeshBuilder& b, MeshVertex* into, int firstVertex);
 
 }  // namespace terra

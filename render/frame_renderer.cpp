@@ -158,22 +158,23 @@ bool StepBuilds(uint8_t type, const ViewToggles& t) {
   }
 }
 
+// What a step that builds nothing does: the acting types act; hidden lights do nothing.
+void Act(FrameRenderer& r, const ObjectRecord& o) {
+  switch (o.type) {
+    case kTypeSetTexFilter: SetFilters(r, o); break;
+    case kTypeSetShadeMode: SetShadeMode(r, o); break;
+    case kTypeNegateAim: r.session.camera[kCamAimX] = -r.session.camera[kCamAimX]; break;
+    case kTypeFog: StartFog(r, o); break;
+    case kTypeCalcTexture: CalcTexture(r, o); break;
+    default: break;
+  }
+}
+
 void ObjectStep(FrameRenderer& r, int object, bool blended) {
   Device& d = *r.device;
   const ObjectRecord& o = r.project->scenes.objects[r.drawScene][object];
   const ViewToggles& t = *r.session.toggles;
-  switch (o.type) {
-    case kTypeSun:
-    case kTypeLamp:
-      if (t.hideLights == 1) return;
-      break;
-    case kTypeSetTexFilter: SetFilters(r, o); return;
-    case kTypeSetShadeMode: SetShadeMode(r, o); return;
-    case kTypeNegateAim: r.session.camera[kCamAimX] = -r.session.camera[kCamAimX]; return;
-    case kTypeFog: StartFog(r, o); return;
-    case kTypeCalcTexture: CalcTexture(r, o); return;
-    default: break;
-  }
+  if (!StepBuilds(o.type, t)) return Act(r, o);
   BuildObject(r, object);
   CullByNormalMode(d, o.normalMode);
   if (o.normalMode == 5 && t.hideLights == 1) return;
@@ -322,7 +323,6 @@ void BuildObject(FrameRenderer& r, int object) {
   if (c.budgetBytes > 0 && c.scenes[scene]) {
     CachedMesh& m = EntryAt(c, PlaceOf(r, object));
     if (StillValid(c, m, tables, scene, object, r.env, b.loftTilt)) {
-      ++c.reused;
       UseKept(r, m);
       return;
     }
@@ -386,7 +386,7 @@ void PrepareMeshes(FrameRenderer& r) {
   // A "calc texture" acting in the passes may regenerate the height map of an object drawn after
   // it: height-mapped objects then wait for their place in the passes.
   bool texturesMayChange = false;
-  if (r.textureWork && r.textureWork->animationOff == 0 && r.captureDepth == 0)
+  if (CalcTextureRuns(r))
     for (int o = 0; o < count; ++o)
       texturesMayChange = texturesMayChange || tables.objects[scene][o].type == kTypeCalcTexture;
 
@@ -421,11 +421,11 @@ void PrepareMeshes(FrameRenderer& r) {
   std::vector<DeviceTexture*> locked;
   for (const Job& j : jobs) {
     const CachedMesh& m = *j.mesh;
-    if (!m.heightMapped || m.slotType == 1 || !m.texture || m.displaceSlot < 0) continue;
+    if (!m.heightMapped || m.height.slotType == 1 || !m.height.texture || m.height.slot < 0) continue;
     if (held.empty()) held.resize(kTextureSlotCount);
-    LockedHeightMap& h = held[static_cast<size_t>(m.displaceSlot)];
+    LockedHeightMap& h = held[static_cast<size_t>(m.height.slot)];
     if (h.bits) continue;
-    DeviceTexture* texture = r.textures->texture[m.displaceSlot];
+    DeviceTexture* texture = r.textures->texture[m.height.slot];
     LockedRect bits;
     if (!texture->LockRect(0, &bits, nullptr, kLockReadOnly)) continue;
     h = {static_cast<const uint8_t*>(bits.bits), bits.pitch, texture->size};

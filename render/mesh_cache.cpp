@@ -24,12 +24,6 @@ bool Animates(const ModifierStack& s) {
   return false;
 }
 
-// The displacement a height-mapped object reads, as the mesh builder looks it up.
-struct HeightInput {
-  int32_t slot = -1, depth = 0, slotType = 0;
-  const DeviceTexture* texture = nullptr;
-  uint64_t version = 0;
-};
 HeightInput HeightInputOf(const ObjectRecord& o, const MeshEnvironment& env) {
   HeightInput h;
   if (env.displacement.get) env.displacement.get(env.displacement.user, o.material, &h.slot, &h.depth);
@@ -88,9 +82,7 @@ bool StillValid(const MeshCache& c, const CachedMesh& m, const SceneTables& tabl
   if (m.timeDependent && !SameBits(&m.animTime, &env.animTime, sizeof m.animTime)) return false;
   if (m.tilt.reads && !SameBits(&m.tiltIn, &loftTilt, sizeof loftTilt)) return false;
   if (m.heightMapped) {
-    const HeightInput h = HeightInputOf(tables.objects[scene][object], env);
-    if (h.slot != m.displaceSlot || h.depth != m.displaceDepth || h.slotType != m.slotType ||
-        h.texture != m.texture || h.version != m.textureVersion)
+    if (HeightInputOf(tables.objects[scene][object], env) != m.height)
       return false;
   }
   return true;
@@ -140,20 +132,12 @@ void RecordInputs(const MeshCache& c, CachedMesh& m, const SceneTables& tables, 
   m.viewMode = env.viewMode;
   m.animTime = env.animTime;
   m.heightMapped = TypeIsHeightMapped(o.type);
-  if (m.heightMapped) {
-    const HeightInput h = HeightInputOf(o, env);
-    m.displaceSlot = h.slot;
-    m.displaceDepth = h.depth;
-    m.slotType = h.slotType;
-    m.texture = h.texture;
-    m.textureVersion = h.version;
-  }
+  if (m.heightMapped) m.height = HeightInputOf(o, env);
   m.tilt = LoftTiltUseOf(o, tables.stacks[scene][object]);
   m.tiltIn = loftTilt;
 }
 
 void RecordResult(CachedMesh& m, const MeshBuilder& b) {
-  m.vertexCount = b.vertexCount;
   m.triangleCount = b.triangleCount;
   m.timeSpeed = b.timeSpeed;
   m.tiltOut = b.loftTilt;

@@ -35,6 +35,14 @@ struct MeshPlace {
   uint64_t Key() const;
 };
 
+// The displacement a height-mapped object reads, as the mesh builder looks it up.
+struct HeightInput {
+  int32_t slot = -1, depth = 0, slotType = 0;
+  const DeviceTexture* texture = nullptr;
+  uint64_t version = 0;
+  bool operator==(const HeightInput&) const = default;
+};
+
 struct CachedMesh {
   bool valid = false;
   // Made from:
@@ -44,9 +52,7 @@ struct CachedMesh {
   bool timeDependent = false;
   double animTime = 0;
   bool heightMapped = false;
-  int32_t displaceSlot = 0, displaceDepth = 0, slotType = 0;
-  const DeviceTexture* texture = nullptr;
-  uint64_t textureVersion = 0;
+  HeightInput height;
   LoftTiltUse tilt;
   double tiltIn = 0;
   std::vector<uint8_t> chain;        // the objects whose records and stacks the build read
@@ -54,7 +60,7 @@ struct CachedMesh {
   // Made:
   std::unique_ptr<MeshVertex[]> vertices;
   int64_t capacity = 0;
-  int32_t vertexCount = 0, triangleCount = 0;
+  int32_t triangleCount = 0;
   int32_t timeSpeed = 256;
   double tiltOut = 0;
   uint64_t lastUsed = 0;
@@ -73,8 +79,8 @@ struct MeshCache {
   size_t budgetBytes = size_t{1} << 30;
   size_t bytes = 0;
   uint64_t frame = 0;  // top-level views drawn (or picked); entries unused in one may be dropped
-  // Objects built and objects drawn from their last build, since the counters were last zeroed.
-  int built = 0, reused = 0;
+  // Objects built since the counter was last zeroed.
+  int built = 0;
 
   std::unique_ptr<SceneCopy> scenes[kMaxScenes];
   uint32_t nextVersion = 0;

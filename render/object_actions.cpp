@@ -102,11 +102,15 @@ void SetShadeMode(FrameRenderer& r, const ObjectRecord& o) {
     r.device->SetRenderState(RenderState::ShadeMode, static_cast<uint32_t>(o.x));
 }
 
-void CalcTexture(FrameRenderer& r, const ObjectRecord& o) {
-  TextureWorkspace* ws = r.textureWork;
+bool CalcTextureRuns(const FrameRenderer& r) {
   // Inside a scene capture the layer stack holds the capturing program's layers: regenerating
   // another slot there would overwrite them.
-  if (!ws || ws->animationOff != 0 || r.captureDepth > 0 || o.textureSlot >= kTextureSlotCount) return;
+  return r.textureWork && r.textureWork->animationOff == 0 && r.captureDepth == 0;
+}
+
+void CalcTexture(FrameRenderer& r, const ObjectRecord& o) {
+  TextureWorkspace* ws = r.textureWork;
+  if (!CalcTextureRuns(r) || o.textureSlot >= kTextureSlotCount) return;
   const int remembered = ws->currentSlot;
   StoreCurrentSlot(*ws);
   MakeSlotCurrent(*ws, o.textureSlot);

@@ -17,6 +17,9 @@ void SetFilters(FrameRenderer& r, const ObjectRecord& o);
 // "set shademode [x]": until the next frame.
 void SetShadeMode(FrameRenderer& r, const ObjectRecord& o);
 // "calc texture": while texture animation is on, the object's slot is run and uploaded again.
+// Whether a "calc texture" regenerates its slot in this pass (texture animation on, not inside a
+// scene capture).
+bool CalcTextureRuns(const FrameRenderer& r);
 void CalcTexture(FrameRenderer& r, const ObjectRecord& o);
 
 // The aids, in this order after both passes.
