@@ -138,6 +138,18 @@ void RunCommand(TimelinePlayer& t, const TrackRow* rows) {
   }
 }
 
+// An object's live record and stack between `from` and `to` at weights w; the stack takes its
+// length and its modifiers' kinds from `to`.
+void MixObject(const ObjectRecord& fromRecord, const ModifierStack& from, const ObjectRecord& toRecord,
+               const ModifierStack& to, const SlideWeights& w, ObjectRecord& liveRecord, ModifierStack& live) {
+  live.count = std::min<uint8_t>(to.count, kMaxModifiers);
+  for (int i = 0; i < live.count; ++i) {
+    live.modifiers[i].kind = to.modifiers[i].kind;
+    MixModifier(from.modifiers[i], to.modifiers[i], w, live.modifiers[i]);
+  }
+  MixRecord(fromRecord, toRecord, w, liveRecord);
+}
+
 void SlideObjects(TimelinePlayer& t, int scene) {
   Project& p = *t.renderer->project;
   const ProjectSnapshot& snap = *t.snapshot;
@@ -148,16 +160,9 @@ void SlideObjects(TimelinePlayer& t, int scene) {
     if (!slide.on) continue;
     const SlideWeights w = Linear(SlideFraction(t, tick, slide.rowA, slide.rowB));
     if (t.row >= slide.rowB) slide.on = false;
-    const ModifierStack& S = snap.stacks[slide.sourceScene][slide.sourceObject];
-    const ModifierStack& O = snap.stacks[scene][k];
-    ModifierStack& live = p.scenes.stacks[scene][k];
-    live.count = std::min<uint8_t>(S.count, kMaxModifiers);
-    for (int i = 0; i < live.count; ++i) {
-      live.modifiers[i].kind = S.modifiers[i].kind;
-      MixModifier(O.modifiers[i], S.modifiers[i], w, live.modifiers[i]);
-    }
-    MixRecord(snap.objects[scene][k], snap.objects[slide.sourceScene][slide.sourceObject], w,
-              p.scenes.objects[scene][k]);
+    MixObject(snap.objects[scene][k], snap.stacks[scene][k], snap.objects[slide.sourceScene][slide.sourceObject],
+              snap.stacks[slide.sourceScene][slide.sourceObject], w, p.scenes.objects[scene][k],
+              p.scenes.stacks[scene][k]);
   }
 }
 
@@ -169,15 +174,8 @@ void SlideScene(TimelinePlayer& t) {
   const int D = slide.target, from = slide.source;
   const int count = std::min<int>(p.objectCount[D], kMaxObjects);
   for (int j = 0; j < count; ++j) {
-    const ModifierStack& own = snap.stacks[D][j];
-    const ModifierStack& source = snap.stacks[from][j];
-    ModifierStack& live = p.scenes.stacks[D][j];
-    live.count = std::min<uint8_t>(own.count, kMaxModifiers);
-    for (int i = 0; i < live.count; ++i) {
-      live.modifiers[i].kind = own.modifiers[i].kind;
-      MixModifier(source.modifiers[i], own.modifiers[i], w, live.modifiers[i]);
-    }
-    MixRecord(snap.objects[from][j], snap.objects[D][j], w, p.scenes.objects[D][j]);
+    MixObject(snap.objects[from][j], snap.stacks[from][j], snap.objects[D][j], snap.stacks[D][j], w,
+              p.scenes.objects[D][j], p.scenes.stacks[D][j]);
   }
 }
 
