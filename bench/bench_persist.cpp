@@ -7,6 +7,7 @@
 
 #include "app/project_files.h"
 #include "bench/bench_folder.h"
+#include "bench/full_project.h"
 #include "app/startup.h"
 #include "persist/pack.h"
 #include "platform/file_io.h"
@@ -57,17 +58,7 @@ void BM_ReadFullPackText(benchmark::State& state) {
     state.SkipWithError(refused->message.c_str());
     return;
   }
-  p->sceneCount = kMaxScenes;
-  for (int s = 0; s < kMaxScenes; ++s) {
-    p->objectCount[s] = kMaxObjects;
-    for (int o = 0; o < kMaxObjects; ++o) {
-      p->scenes.objects[s][o] = CreationRecord(uint8_t(o % 19), 0);
-      p->scenes.objects[s][o].x = int16_t(o * 37 - 4000);
-      ModifierStack& st = p->scenes.stacks[s][o];
-      st.count = 8;
-      for (int k = 0; k < 8; ++k) st.modifiers[k] = {int16_t(k), int16_t(-k), 5, 300, int16_t(o), uint8_t(k)};
-    }
-  }
+  bench::FillToTheLimits(*p);
   const std::string text = PackText(*p, -1);
   auto into = NewProject();
   for (auto _ : state) {

@@ -9,6 +9,8 @@
 // which a neighbour's burst of load moves less than the mean.
 #include <benchmark/benchmark.h>
 
+#include "platform/cpu.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -266,7 +268,7 @@ __attribute__((target("avx2"))) void RootsAlone(const int* n, int* out, int coun
 
 void BM_Calls_Emboss(benchmark::State& state) {
   const int S = static_cast<int>(state.range(0));
-  if (!__builtin_cpu_supports("avx2")) return state.SkipWithError("no AVX2");
+  if (!CpuHasAvx2()) return state.SkipWithError("no AVX2");
   std::vector<int> n(size_t(S) * S * 4), out(n.size());
   for (size_t i = 0; i < n.size(); ++i) n[i] = static_cast<int>((i * 2654435761u >> 8) % 65536);
   std::vector<double> ms;
