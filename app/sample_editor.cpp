@@ -6,6 +6,7 @@
 
 #include "app/panel_numbers.h"
 #include "app/sound_preview.h"
+#include "persist/project.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "sampler/sample_files.h"
@@ -232,11 +233,6 @@ void SwapStages(Application& app, int a, int b, int current) {
 }
 
 // ---- files ------------------------------------------------------------------------------------------
-
-std::string WithExtension(std::string path, const char* extension) {
-  if (path.find(extension) == std::string::npos) path += extension;
-  return path;
-}
 
 void LoadFile(Application& app, bool pack) {
   Ui& ui = U(app);

@@ -222,9 +222,7 @@ void DrawView(Application& app) {
                             std::to_string(H));
       return;
     }
-    int32_t* pan = ed.view.CurrentPan();
-    ed.view.lastPan[0] = pan[0];
-    ed.view.lastPan[1] = pan[1];
+    const int32_t* pan = ed.view.CurrentPan();
     const int S = ws.currentSize;
     DrawTexturePreview(SizeIndex(S) >= 0 ? LayerPixels(ws.stack, S, ws.uploadLayer) : nullptr, S,
                        app.texturePanel->previewZoom, ed.view.angle, pan[0], pan[1],
@@ -234,8 +232,6 @@ void DrawView(Application& app) {
   ui.SetWindowTitle(kView, std::to_string(ws.uploadLayer) + " texture stage");
 }
 
-void RedrawView(Application& app) { DrawView(app); }
-
 int LastLayer(Application& app) {
   TextureWorkspace& ws = Ws(app);
   return std::max(1, std::min(ws.currentStep, MaxLayer(ws.stack, ws.currentSize)));
@@ -244,13 +240,13 @@ int LastLayer(Application& app) {
 void Zoom(Application& app, bool in) {
   int32_t& z = app.texturePanel->previewZoom;
   z = in ? std::max(kMinZoom, z / 2) : std::min(kMaxZoom, z * 2);
-  RedrawView(app);
+  DrawView(app);
 }
 
 void Turn(Application& app, int by) {
   int32_t& a = Ed(app).view.angle;
   a = ((a + by) % 256 + 256) % 256;
-  RedrawView(app);
+  DrawView(app);
 }
 
 // ---- editing -------------------------------------------------------------------------------------
@@ -501,8 +497,8 @@ void SelectTextureSlot(Application& app, int slot) {
   MakeSlotCurrent(ws, slot);
   EnsureSlotTexture(app);
   SelectTexture(ws, slot);
-  PreviewAndUpload(app);
-  RefreshTexturePanel(app);
+  UploadTexture(*app.slotTextures, ws);
+  RefreshTexturePanel(app);  // which draws the view
 }
 
 void PreviewAndUpload(Application& app) {
@@ -613,16 +609,16 @@ void TextureViewKey(Application& app, const KeyEvent& key, bool down) {
     case key::Minus: return Zoom(app, false);
     case 'B':
       ed.view.blackBackground = ed.view.blackBackground == 1 ? 0 : 1;
-      return RedrawView(app);
+      return DrawView(app);
     case 'M':
       ed.view.alternativeMode = ed.view.alternativeMode ? 0 : 1;
-      return RedrawView(app);
+      return DrawView(app);
     case key::Home: {
       int32_t* pan = ed.view.CurrentPan();
       pan[0] = pan[1] = 0;
       ed.view.angle = 0;
       app.texturePanel->previewZoom = kStartZoom;
-      return RedrawView(app);
+      return DrawView(app);
     }
     case key::PageUp:
       return ShowTextureLayer(app, std::clamp(Ws(app).uploadLayer + 1, 1, LastLayer(app)));
@@ -657,7 +653,7 @@ void TextureViewPointer(Application& app, PointerAction action, const PointerEve
       } else {
         ed.view.angle = ((ed.dragAngle + dx / 2) % 256 + 256) % 256;  // two pixels a step
       }
-      return RedrawView(app);
+      return DrawView(app);
     }
     case PointerAction::Release:
     case PointerAction::Leave:
@@ -675,7 +671,7 @@ void TextureViewResized(Application& app, int width, int height) {
   TextureEditor& ed = Ed(app);
   ed.viewWidth = width;
   ed.viewHeight = height;
-  RedrawView(app);
+  DrawView(app);
 }
 
 }  // namespace terra

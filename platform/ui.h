@@ -69,6 +69,20 @@ struct FileFilter {
 
 // The submenus of the command menu (109) whose entries change at run time, and the popups.
 enum class MenuId : uint8_t { File, Scenes, Objects, View, Windows, Edit };
+inline constexpr MenuId kMenuIds[] = {MenuId::File, MenuId::Scenes, MenuId::Objects,
+                                      MenuId::View, MenuId::Windows, MenuId::Edit};
+// The title of the main menu's popup each id names.
+inline const char* PopupTitle(MenuId m) {
+  switch (m) {
+    case MenuId::File: return "File";
+    case MenuId::Scenes: return "Scenes";
+    case MenuId::Objects: return "Objects";
+    case MenuId::View: return "View";
+    case MenuId::Windows: return "Windows";
+    case MenuId::Edit: return "Edit";
+  }
+  return "";
+}
 
 struct MenuEntry {
   int command = 0;

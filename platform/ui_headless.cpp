@@ -8,18 +8,6 @@ namespace terra {
 
 namespace {
 
-const char* PopupTitle(MenuId m) {
-  switch (m) {
-    case MenuId::File: return "File";
-    case MenuId::Scenes: return "Scenes";
-    case MenuId::Objects: return "Objects";
-    case MenuId::View: return "View";
-    case MenuId::Windows: return "Windows";
-    case MenuId::Edit: return "Edit";
-  }
-  return "";
-}
-
 void RecordEntries(const std::vector<MenuItemTemplate>& items, std::map<int, MenuEntry>& state) {
   for (const MenuItemTemplate& it : items) {
     if (it.kind == MenuItemTemplate::Kind::Item) state[it.command] = {it.command, it.text, it.checked, true};
@@ -31,12 +19,10 @@ void RecordEntries(const std::vector<MenuItemTemplate>& items, std::map<int, Men
 
 HeadlessUi::HeadlessUi() {
   if (const MenuTemplate* m = FindMenu(109)) RecordEntries(m->items, menuState);
-  for (MenuId id : {MenuId::File, MenuId::Scenes, MenuId::Objects, MenuId::View, MenuId::Windows,
-                    MenuId::Edit})
+  for (MenuId id : kMenuIds)
     if (const MenuItemTemplate* popup = FindPopup(109, {PopupTitle(id)}))
       for (const MenuItemTemplate& it : popup->children)
         if (it.kind == MenuItemTemplate::Kind::Item) menuOrder.push_back({id, it.command});
-  for (int i = 0; i < kWindowCount; ++i) windows[i].rect = {0, 0, 400, 300};
 }
 
 const HeadlessUi::ControlState* HeadlessUi::FindControl(WindowId w, int control) const {

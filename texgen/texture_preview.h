@@ -12,7 +12,6 @@ struct TextureViewState {
   int32_t alternativeMode = 0;
   int32_t angle = 0;            // 256ths of a full turn
   int32_t blackBackground = 0;  // 1: black outside the layer, else grey
-  int32_t lastPan[2] = {};      // the pair the last picture was drawn with
 
   int32_t* CurrentPan() { return pan[alternativeMode ? 1 : 0]; }
 };

@@ -6,14 +6,6 @@
 
 namespace terra::qt {
 
-namespace {
-
-const std::pair<MenuId, const char*> kPopupTitles[] = {
-    {MenuId::File, "File"},       {MenuId::Scenes, "Scenes"},   {MenuId::Objects, "Objects"},
-    {MenuId::View, "View"},       {MenuId::Windows, "Windows"}, {MenuId::Edit, "Edit"}};
-
-}  // namespace
-
 QString MenuText(const std::string& text) {
   return QString::fromStdString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
@@ -25,8 +17,8 @@ CommandMenus::CommandMenus(QMenuBar* bar, WindowEvents& events)
       if (it.kind == MenuItemTemplate::Kind::Popup) {
         QMenu* sub = bar_->addMenu(MenuText(it.text));
         sub->setToolTipsVisible(true);
-        for (const auto& [id, title] : kPopupTitles)
-          if (it.text == title) menus_[id] = sub;
+        for (MenuId id : kMenuIds)
+          if (it.text == PopupTitle(id)) menus_[id] = sub;
         fill(sub, it.children, true);
       } else if (it.kind == MenuItemTemplate::Kind::Item) {
         // A command on the bar itself ("Help").
