@@ -234,7 +234,7 @@ QWidget* PanelWidget::build(const ControlTemplate& c, QWidget* parent, QLabel*& 
   if (id >= 0) {
     w->setProperty("control", id);
     w->setObjectName(QStringLiteral("c%1").arg(id));
-    controls_[id] = {c.kind, w, caption};
+    controls_[id] = {w, caption};
   }
   return w;
 }
@@ -254,10 +254,7 @@ void PanelWidget::edited(int control) {
 
 bool PanelWidget::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::FocusOut)
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(watched); edit && edit->document()->isModified()) {
-      edit->document()->setModified(false);
-      events_.Control(id_, edit->property("control").toInt(), ControlEvent::Edited);
-    }
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(watched)) commitText(edit);
   return QWidget::eventFilter(watched, e);
 }
 
@@ -266,12 +263,15 @@ void PanelWidget::commitPendingEdit() {
   if (!focus || !isAncestorOf(focus)) return;
   const QVariant control = focus->property("control");
   if (!control.isValid()) return;
-  if (qobject_cast<QLineEdit*>(focus)) {
-    edited(control.toInt());
-  } else if (auto* t = qobject_cast<QPlainTextEdit*>(focus); t && t->document()->isModified()) {
-    t->document()->setModified(false);
-    events_.Control(id_, control.toInt(), ControlEvent::Edited);
-  }
+  if (qobject_cast<QLineEdit*>(focus)) edited(control.toInt());
+  else if (auto* t = qobject_cast<QPlainTextEdit*>(focus)) commitText(t);
+}
+
+// A multi-line box reports its edit once, when it was changed since the last report.
+void PanelWidget::commitText(QPlainTextEdit* edit) {
+  if (!edit->document()->isModified()) return;
+  edit->document()->setModified(false);
+  events_.Control(id_, edit->property("control").toInt(), ControlEvent::Edited);
 }
 
 // ---- the Ui's control calls ------------------------------------------------------------------

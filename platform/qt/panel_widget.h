@@ -7,6 +7,8 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
+class QPlainTextEdit;
+
 #include <map>
 #include <string>
 #include <vector>
@@ -53,12 +55,12 @@ class PanelWidget : public QWidget {
 
  private:
   struct Entry {
-    ControlKind kind;
     QWidget* widget;
     QLabel* caption = nullptr;  // a box's, list's or slider's label, shown before it
   };
   QWidget* build(const ControlTemplate& c, QWidget* parent, QLabel*& caption);
   void edited(int control);
+  void commitText(QPlainTextEdit* edit);
 
   WindowId id_;
   WindowEvents& events_;

@@ -62,13 +62,12 @@ class LatencyProbe final : public QObject {
       // The widget handles the event here, so that what it asked for is known at once.
       const double arrived = Now();
       const int64_t requests = v.frameRequests;
-      const bool handled = watched->event(e);
+      watched->event(e);
       if (v.frameRequests != requests && !pending_) {
         pending_ = true;
         arrived_ = arrived;
         framesBefore_ = v.framesDrawn;
       }
-      (void)handled;
       return true;
     }
     if (e->type() == QEvent::Paint && pending_ && v.framesDrawn > framesBefore_) {
