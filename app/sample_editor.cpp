@@ -135,17 +135,23 @@ void SetParameter(Application& app, int k, int64_t v) {
   RedrawWaveform(app);
 }
 
-// Runs the stage and draws the display once for all the trackbar steps since the last tick.
+// Runs the stage, shows its line and draws the display once for all the trackbar steps since the
+// last tick.
 void RunPending(Application& app) {
   SampleEditor& ed = Ed(app);
-  if (ed.stagePending) RunStage(Ws(app));
+  if (ed.stagePending) {
+    SampleWorkspace& ws = Ws(app);
+    RunStage(ws);
+    Refill(app);
+    SelectRow(app, RowOfCurrent(ws));
+  }
   if (ed.stagePending || ed.redrawPending) RedrawWaveform(app);
   ed.stagePending = ed.redrawPending = false;
 }
 
 // Any trackbar: the display's zoom and scroll from their trackbars, and every row's trackbar
-// into the selected stage's parameters. A dragged trackbar reports every step; the stage runs
-// and the display is drawn at the next idle tick, once for all of them.
+// into the selected stage's parameters. A dragged trackbar reports every step; the stage runs,
+// its line in the list is shown and the display is drawn at the next idle tick, once for all.
 void TrackbarMoved(Application& app) {
   Ui& ui = U(app);
   SampleWorkspace& ws = Ws(app);
@@ -163,8 +169,6 @@ void TrackbarMoved(Application& app) {
       ui.SetText(kPanel, kRows[k].edit, std::to_string(stage.p[k]));
     }
     ed.stagePending = true;
-    Refill(app);
-    SelectRow(app, row);
   }
   ed.redrawPending = true;
 }
