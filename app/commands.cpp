@@ -34,7 +34,6 @@ enum Command : int {
   kHelp = 32772,
   kLoadTexture = 32773,
   kSaveTexture = 32774,
-  kLoadScheme = 32775,
   kLoadPackCommand = 32777,
   kSavePackAs = 32778,
   kClearScene = 32779,
@@ -532,7 +531,6 @@ void StartEditor(Application& app, const std::vector<std::string>& args) {
   RestartHistory(app);
   // The recent list, the scheme files a first start writes, and "Load scheme" of scheme 1.
   StartLayout(app);
-  FillTrackerList(app);
   // Work a crashed run left is offered before the command line's pack, which then asks before
   // it replaces recovered work.
   StartUndoSession(app);

@@ -73,6 +73,15 @@ void ShowObjectPosition(Application& app) {
   ui.SetText(kObjects, op::kZ, o ? std::to_string(o->z) : "");
 }
 
+void ShowModifierPosition(Application& app) {
+  namespace mp = modifiers_panel;
+  Ui& ui = *app.ui;
+  const ModifierRecord* m = CurrentModifier(app);
+  ui.SetText(kModifiers, mp::kX, m ? std::to_string(m->mx) : "");
+  ui.SetText(kModifiers, mp::kY, m ? std::to_string(m->my) : "");
+  ui.SetText(kModifiers, mp::kZ, m ? std::to_string(m->mz) : "");
+}
+
 void ShowCloneFields(Application& app) {
   namespace op = objects_panel;
   Ui& ui = *app.ui;

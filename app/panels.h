@@ -8,6 +8,8 @@ namespace terra {
 void RefreshObjectsPanel(Application& app);
 void ShowCloneFields(Application& app);
 void ShowObjectPosition(Application& app);
+// The current modifier's x, y and z boxes alone, as a drag in the 3D view moves them.
+void ShowModifierPosition(Application& app);
 void RefreshModifierFields(Application& app);
 void RefreshModifiersPanel(Application& app);
 void RefreshMaterialPanel(Application& app);

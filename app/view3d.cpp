@@ -13,11 +13,11 @@
 #include "app/create_commands.h"
 #include "app/layout.h"
 #include "app/panel_common.h"
+#include "app/panel_controls.h"
 #include "app/panels.h"
 #include "app/texture_editor.h"
 #include "app/undo.h"
 #include "platform/clock.h"
-#include "platform/ui_resources.h"
 #include "render/frame_renderer.h"
 #include "texgen/texture_upload.h"
 
@@ -45,10 +45,6 @@ constexpr int kCmdZoom25 = 32832;
 constexpr int kCmdZoomMin = 32819;
 // Commands the view sends on to the main window and the panels.
 constexpr int kCmdSavePack = 32780;
-constexpr int kPanelPreviousModifier = 1101;
-constexpr int kPanelNextModifier = 1103;
-constexpr int kPanelNormalButton = 1084;
-constexpr int kKindList = 1100;
 
 constexpr double kZoomMax = 255.0 / 64;
 constexpr double kZoomMiddle = 2;
@@ -104,24 +100,8 @@ void RequestFrame(Application& app) {
   if (app.ui) app.ui->RequestFrame();
 }
 
-// Backspace is the Edit menu's "Undo", under whatever number the menu gives it.
-int UndoCommand() {
-  static const int command = [] {
-    const MenuTemplate* menu = FindMenu(kObjectsMenu);
-    if (!menu) return 0;
-    for (const MenuItemTemplate& item : menu->items) {
-      if (item.kind != MenuItemTemplate::Kind::Popup || item.text != "Edit") continue;
-      for (const MenuItemTemplate& child : item.children)
-        if (child.kind == MenuItemTemplate::Kind::Item && child.text.rfind("Undo", 0) == 0) return child.command;
-    }
-    return 0;
-  }();
-  return command;
-}
-
-void UndoLastChange(Application& app) {
-  if (const int command = UndoCommand()) RunUndoCommand(app, command);
-}
+// Backspace is the Edit menu's "Undo".
+void UndoLastChange(Application& app) { RunUndoCommand(app, kUndoCommand); }
 
 // ---- markers ---------------------------------------------------------------------------------
 
@@ -356,12 +336,12 @@ void TabKey(Application& app, bool up) {
   ModifierRecord* m = CurrentModifier(app);
   if (!m || !app.ui) return;
   Ui& ui = *app.ui;
-  const int listed = static_cast<int>(ui.Items(WindowId::ModifiersPanel, kKindList).size());
+  const int listed = static_cast<int>(ui.Items(WindowId::ModifiersPanel, modifiers_panel::kKind).size());
   const int entries = std::min(listed > 0 ? listed : kModifierKindCount, kModifierKindCount);
-  int selected = ui.SelectedItem(WindowId::ModifiersPanel, kKindList);
+  int selected = ui.SelectedItem(WindowId::ModifiersPanel, modifiers_panel::kKind);
   if (selected < 0 || selected >= entries) selected = std::min<int>(m->kind, entries - 1);
   selected = std::clamp(selected + (up ? -1 : 1), 0, entries - 1);
-  ui.SelectItem(WindowId::ModifiersPanel, kKindList, selected);
+  ui.SelectItem(WindowId::ModifiersPanel, modifiers_panel::kKind, selected);
   m->kind = static_cast<uint8_t>(selected);
   ModifierChanged(app);
 }
@@ -378,7 +358,7 @@ void Wheel(Application& app, const PointerEvent& e) {
   const uint8_t keys = e.modifiers & (kShift | kCtrl);
   const double dd = (e.buttons == kLeftButton && keys == 0) ? d * 0.5 : d * 0.0625;
   if (keys == (kShift | kCtrl)) {
-    ModifiersPanelControl(app, dd > 0 ? kPanelPreviousModifier : kPanelNextModifier, ControlEvent::Clicked);
+    ModifiersPanelControl(app, dd > 0 ? modifiers_panel::kPrevious : modifiers_panel::kNext, ControlEvent::Clicked);
     ComputeMarkers(app);
     RequestFrame(app);
     return;
@@ -481,7 +461,7 @@ int Drag(Application& app, bool modifier, int x, int y, int rawX, int rawY) {
   v.verticalMode = savedVertical;
   v.viewAngle = Trunc32(savedAngle);
   MarkUnsaved(app);
-  if (modifier) RefreshModifiersPanel(app);
+  if (modifier) ShowModifierPosition(app);
   else ShowObjectPosition(app);
   RequestFrame(app);
   return xp;
@@ -792,13 +772,13 @@ void KeyDown(Application& app, const KeyEvent& k) {
     case key::Tab: TabKey(app, ctrl); break;
     case 'E':
     case 'R':
-      ModifiersPanelControl(app, k.key == 'E' ? kPanelPreviousModifier : kPanelNextModifier,
+      ModifiersPanelControl(app, k.key == 'E' ? modifiers_panel::kPrevious : modifiers_panel::kNext,
                             ControlEvent::Clicked);
       ComputeMarkers(app);
       RequestFrame(app);
       break;
     case 'X':
-      ObjectsPanelControl(app, kPanelNormalButton, ControlEvent::Clicked);
+      ObjectsPanelControl(app, objects_panel::kNormal, ControlEvent::Clicked);
       RequestFrame(app);
       break;
     case 'T':
